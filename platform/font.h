@@ -1,0 +1,27 @@
+// The one text font of the toolkit: found through fontconfig, rendered by SDL2_ttf.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A line of text as a coverage mask: 0 background, 255 full ink.
+struct TextImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> coverage;
+};
+
+// Opens the best sans-serif font that fontconfig offers, at about 13 pixels.
+// Returns false and fills *error with one line naming what failed.
+bool openFont(std::string* error);
+void closeFont();
+bool fontIsOpen();
+
+// The height of a line of text (0 while no font is open).
+int fontLineHeight();
+// The text rendered on one line; an empty image for empty text or no open font.
+TextImage renderText(std::string_view text);
+// The width the text takes, without rendering it.
+int textWidth(std::string_view text);
