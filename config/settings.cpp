@@ -1,0 +1,1 @@
+// The graphics folder and the win length, and reading them from the start-up icons.

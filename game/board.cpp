@@ -1,0 +1,1 @@
+// The board, cell numbering, the win length and the line test.

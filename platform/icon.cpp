@@ -1,0 +1,1 @@
+// Icon files: reading them and finding tool types in them.
