@@ -1,6 +1,7 @@
 // A rectangle of 32-bit ARGB pixels: what the toolkit draws into and what pictures decode to.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
