@@ -1,0 +1,20 @@
+// The table of folder locks handed out by the start-up code.
+#include "platform/locks.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+std::vector<std::string> lockedFolders;
+}
+
+BPTR lockFolder(const std::string& folder) {
+    auto found = std::find(lockedFolders.begin(), lockedFolders.end(), folder);
+    if (found == lockedFolders.end()) found = lockedFolders.insert(lockedFolders.end(), folder);
+    return static_cast<BPTR>(found - lockedFolders.begin()) + 1;
+}
+
+std::string folderOfLock(BPTR lock) {
+    if (lock <= 0 || static_cast<size_t>(lock) > lockedFolders.size()) return {};
+    return lockedFolders[static_cast<size_t>(lock) - 1];
+}

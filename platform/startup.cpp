@@ -1,0 +1,79 @@
+// The start-up code: main() opens the toolkit, builds the arguments and calls the entry.
+#include "platform/startup.h"
+
+#include "platform/break_watch.h"
+#include "platform/display.h"
+#include "platform/locks.h"
+#include "platform/progdir.h"
+#include "platform/workbench.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kFailure = 20;
+
+bool desktopStart() {
+    const char* flag = std::getenv("PELLMARK_WORKBENCH");
+    return flag && std::strcmp(flag, "1") == 0;
+}
+
+// A desktop start reports a failure in a message box as well, where a display exists.
+int startupFailure(const std::string& line, bool desktop) {
+    std::fprintf(stderr, "pellmark: %s\n", line.c_str());
+    if (desktop) displayShowError("Pellmark", line);
+    return kFailure;
+}
+
+struct Argument {
+    std::string name;
+    BPTR lock;
+};
+
+// "a/b/board.info" is the icon of "board" in the folder "a/b".
+Argument argumentFor(const std::string& path) {
+    std::string folder = ".";
+    std::string name = path;
+    if (size_t slash = path.rfind('/'); slash != std::string::npos) {
+        folder = slash == 0 ? "/" : path.substr(0, slash);
+        name = path.substr(slash + 1);
+    }
+    constexpr const char kInfo[] = ".info";
+    constexpr size_t kInfoLength = sizeof(kInfo) - 1;
+    if (name.size() > kInfoLength && name.compare(name.size() - kInfoLength, kInfoLength, kInfo) == 0)
+        name.resize(name.size() - kInfoLength);
+    return {name, lockFolder(folder)};
+}
+
+int runFromDesktop(int argc, char** argv) {
+    const std::string folder = programFolder();
+    if (chdir(folder.c_str()) != 0) return startupFailure("cannot enter the program's folder " + folder, true);
+    std::string file = programFile();
+    std::vector<Argument> arguments{{file.substr(file.rfind('/') + 1), lockFolder(folder)}};
+    for (int i = 1; i < argc; ++i) arguments.push_back(argumentFor(argv[i]));
+
+    std::vector<WBArg> list;
+    for (Argument& a : arguments) list.push_back(WBArg{a.lock, a.name.data()});
+    WBStartup message{};
+    message.sm_NumArgs = static_cast<int32_t>(list.size());
+    message.sm_ArgList = list.data();
+    return programEntry(0, reinterpret_cast<char**>(&message));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    BreakWatch breaks;  // before any other thread exists, so that all of them block SIGINT
+    const bool desktop = desktopStart();
+    std::string error;
+    if (!openToolkit(&error)) return startupFailure(error, desktop);
+    int status = desktop ? runFromDesktop(argc, argv) : programEntry(argc, argv);
+    std::fflush(stdout);
+    closeToolkit();
+    return status;
+}

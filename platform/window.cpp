@@ -1,0 +1,226 @@
+// Window objects: opening, closing, layout, input queue, gadget redraws and presenting.
+#include "platform/window.h"
+
+#include "platform/draw.h"
+#include "platform/exec.h"
+#include "platform/button.h"
+#include "platform/layout.h"
+
+#include <algorithm>
+
+namespace {
+
+Object* makeWindow() { return new WindowObject; }
+Class windowClass{"window.class", makeWindow};
+
+std::vector<WindowObject*> windows;
+
+constexpr size_t kMaxQueued = 4096;      // input beyond this is dropped, not hoarded
+constexpr size_t kMaxDamageRects = 16;   // more changed areas are presented as their union
+
+Rect unite(Rect a, Rect b) {
+    if (a.empty()) return b;
+    int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    int x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+}  // namespace
+
+Class* WINDOW_GetClass() { return &windowClass; }
+
+const std::vector<WindowObject*>& allWindowObjects() { return windows; }
+
+void presentAllWindows() {
+    for (WindowObject* w : windows) w->present();
+}
+
+WindowObject::WindowObject() : signalBit(AllocSignal()) { windows.push_back(this); }
+
+WindowObject::~WindowObject() {
+    close();
+    delete root;
+    root = nullptr;
+    FreeSignal(signalBit);
+    std::erase(windows, this);
+}
+
+void WindowObject::setAttribute(const TagItem& tag, Window* win) {
+    (void)win;
+    const uintptr_t v = tag.ti_Data;
+    switch (tag.ti_Tag) {
+    case WA_Title:
+        title = v ? reinterpret_cast<const char*>(v) : "";
+        if (window) displaySetTitle(window->display, title);
+        break;
+    case WINDOW_IconTitle: iconTitle = v ? reinterpret_cast<const char*>(v) : ""; break;
+    case WA_Width: minWidth = std::clamp(static_cast<int>(static_cast<int32_t>(v)), 0, 16384); break;
+    case WA_Height: minHeight = std::clamp(static_cast<int>(static_cast<int32_t>(v)), 0, 16384); break;
+    case WINDOW_Layout: {
+        Gadget* layout = asGadget(reinterpret_cast<Object*>(v));
+        if (layout && !layout->parent && !layout->owner && !root) {
+            root = layout;
+            root->owner = this;
+        }
+        break;
+    }
+    default: break;  // frame gadgets, backdrop, app window and the like change nothing here
+    }
+}
+
+bool WindowObject::getAttribute(Tag tag, uint32_t* storage) const {
+    if (tag != WINDOW_SigMask) return false;
+    *storage = signalMask();
+    return true;
+}
+
+uintptr_t WindowObject::doMethod(uint32_t methodId, void* argument) {
+    switch (methodId) {
+    case WM_OPEN: return reinterpret_cast<uintptr_t>(open());
+    case WM_CLOSE: close(); return 0;
+    case WM_HANDLEINPUT: return nextInput(static_cast<uint16_t*>(argument));
+    default: return 0;
+    }
+}
+
+Size WindowObject::layOut() {
+    Size need = root ? root->minimumSize() : Size{};
+    Size size{std::max({need.w, minWidth, 1}), std::max({need.h, minHeight, 1})};
+    if (root) root->layout(Rect{0, 0, size.w, size.h});
+    canvas.resize(size.w, size.h, palette::background);
+    return size;
+}
+
+Window* WindowObject::open() {
+    if (window) {
+        displayRaiseWindow(window->display);
+        return window.get();
+    }
+    if (!displayStart()) return nullptr;
+    Size size = layOut();
+    redrawAll();
+    DisplayWindow* display = displayOpenWindow(title, size.w, size.h, this);
+    if (!display) return nullptr;
+    window = std::make_unique<Window>(Window{this, display});
+    return window.get();
+}
+
+void WindowObject::close() {
+    queue.clear();
+    if (pressed) pressed->setPressed(false);
+    pressed = nullptr;
+    damage.clear();
+    if (!window) return;
+    displayCloseWindow(window->display);
+    window.reset();
+}
+
+uint32_t WindowObject::nextInput(uint16_t* code) {
+    if (!window || queue.empty()) return WMHI_LASTMSG;
+    uint32_t message = queue.front();
+    queue.pop_front();
+    if (code) *code = static_cast<uint16_t>(message & WMHI_GADGETMASK);
+    return message;
+}
+
+void WindowObject::post(uint32_t message) {
+    if (queue.size() >= kMaxQueued) return;
+    queue.push_back(message);
+    Signal(signalMask());
+}
+
+void WindowObject::deliver(const InputEvent& event) {
+    if (!window) return;
+    switch (event.kind) {
+    case InputEvent::MouseDown: {
+        if (event.button != 1 || pressed || !root) return;
+        Gadget* hit = root->gadgetAt(event.x, event.y);
+        if (!hit || !hit->takesPress()) return;
+        pressed = hit;
+        pressedInside = true;
+        hit->setPressed(true);
+        redraw(hit);
+        return;
+    }
+    case InputEvent::MouseMove:
+        if (pressed && pressed->box.contains(event.x, event.y) != pressedInside) {
+            pressedInside = !pressedInside;
+            pressed->setPressed(pressedInside);
+            redraw(pressed);
+        }
+        return;
+    case InputEvent::MouseUp:
+        if (event.button == 1) releaseAt(event.x, event.y);
+        return;
+    case InputEvent::Key: post(WMHI_RAWKEY | (event.key & WMHI_GADGETMASK)); return;
+    case InputEvent::CloseRequest: post(WMHI_CLOSEWINDOW); return;
+    case InputEvent::Expose:
+        redrawAll();
+        return;
+    }
+}
+
+void WindowObject::releaseAt(int x, int y) {
+    Gadget* gadget = pressed;
+    if (!gadget) return;
+    pressed = nullptr;
+    gadget->setPressed(false);
+    if (gadget->box.contains(x, y)) {
+        if (auto* button = dynamic_cast<Button*>(gadget); button && button->pushButton)
+            button->selected = !button->selected;
+        if (gadget->reportsRelease()) post(WMHI_GADGETUP | gadget->id);
+    }
+    redraw(gadget);
+}
+
+void WindowObject::gadgetChanged(Gadget* gadget) {
+    Size need = gadget->minimumSize();
+    if (need.w <= gadget->box.w && need.h <= gadget->box.h) {
+        redraw(gadget);
+        return;
+    }
+    // The gadget outgrew its place: lay the whole window out again.
+    Size before{canvas.width, canvas.height};
+    Size after = layOut();
+    if (window && (after.w != before.w || after.h != before.h))
+        displayResizeWindow(window->display, after.w, after.h);
+    redrawAll();
+}
+
+void WindowObject::forgetGadget(Gadget* gadget) {
+    if (pressed == gadget) pressed = nullptr;
+}
+
+void WindowObject::redraw(Gadget* gadget) {
+    if (canvas.pixels.empty()) return;
+    fillRect(canvas, gadget->box, palette::background, gadget->box);
+    gadget->draw(canvas, gadget->box);
+    if (damage.size() >= kMaxDamageRects) {
+        Rect all = damage.front();
+        for (const Rect& r : damage) all = unite(all, r);
+        damage.assign(1, all);
+    }
+    damage.push_back(gadget->box);
+}
+
+void WindowObject::redrawAll() {
+    Rect all{0, 0, canvas.width, canvas.height};
+    fillRect(canvas, all, palette::background, all);
+    if (root) root->draw(canvas, all);
+    damage.assign(1, all);
+}
+
+void WindowObject::present() {
+    if (!window || damage.empty()) return;
+    displayPresent(window->display, canvas, damage);
+    damage.clear();
+}
+
+void WindowObject::refreshFrame() {
+    if (window) displaySetTitle(window->display, title);
+}
+
+void RefreshWindowFrame(Window* window) {
+    for (WindowObject* w : windows)
+        if (w->openWindow() == window && window) w->refreshFrame();
+}

@@ -1,0 +1,71 @@
+// The window class: a titled window around one layout tree, with its input queue and signal.
+#pragma once
+
+#include "platform/display.h"
+#include "platform/gadget.h"
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+// An open window, as WM_OPEN hands it out; valid until the window closes.
+struct Window {
+    WindowObject* object = nullptr;
+    DisplayWindow* display = nullptr;
+};
+
+struct WindowObject : Object {
+    std::string title;
+    std::string iconTitle;
+    int minWidth = 0;
+    int minHeight = 0;
+    Gadget* root = nullptr;         // owned
+    int signalBit = -1;
+
+    WindowObject();
+    ~WindowObject() override;
+
+    void setAttribute(const TagItem& tag, Window* window) override;
+    bool getAttribute(Tag tag, uint32_t* storage) const override;
+    bool usable() const override { return signalBit >= 0; }
+    uintptr_t doMethod(uint32_t methodId, void* argument) override;
+
+    Window* open();
+    void close();
+    uint32_t nextInput(uint16_t* code);
+    Window* openWindow() const { return window.get(); }
+    uint32_t signalMask() const { return signalBit >= 0 ? 1u << signalBit : 0; }
+
+    // Input from the display (or a test), already addressed to this window.
+    void deliver(const InputEvent& event);
+    // A gadget of this window changed: redraw it, or lay the window out again if it outgrew its box.
+    void gadgetChanged(Gadget* gadget);
+    // A gadget of this window is going away.
+    void forgetGadget(Gadget* gadget);
+    // Shows every change made since the last call, in one update.
+    void present();
+    void refreshFrame();
+
+    const Canvas& pixels() const { return canvas; }
+    const Gadget* pressedGadget() const { return pressed; }
+
+private:
+    std::unique_ptr<Window> window;
+    std::deque<uint32_t> queue;
+    Canvas canvas;
+    std::vector<Rect> damage;
+    Gadget* pressed = nullptr;
+    bool pressedInside = false;
+
+    Size layOut();
+    void redrawAll();
+    void redraw(Gadget* gadget);
+    void post(uint32_t message);
+    void releaseAt(int x, int y);
+};
+
+// Every window object that exists, in creation order.
+const std::vector<WindowObject*>& allWindowObjects();
+// Presents the changes of every open window; called right before the program sleeps.
+void presentAllWindows();
