@@ -1,0 +1,332 @@
+// Tests of the GIF loader: exact pixels, transparency, interlacing, placement and hostile files.
+#include "platform/gif_file.h"
+
+#include "support/gif_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <future>
+#include <random>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using gifwriter::Picture;
+using gifwriter::Rgb;
+
+constexpr uint32_t kClear = 0x00000000u;
+
+class GifFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("pellmark_gif_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+    std::string store(const std::vector<uint8_t>& bytes, const std::string& name = "picture.gif") const {
+        const std::string file = path(name);
+        gifwriter::writeFile(file, bytes);
+        return file;
+    }
+
+    std::optional<Canvas> load(const std::vector<uint8_t>& bytes) const {
+        return loadGifFile(store(bytes).c_str());
+    }
+
+private:
+    fs::path dir_;
+};
+
+// A 5 × 11 picture over four colours with every row different, so that a row put in the wrong
+// place shows; 11 rows reach all four interlace passes.
+Picture stripes() {
+    Picture picture;
+    picture.width = 5;
+    picture.height = 11;
+    picture.palette = {{0x10, 0x20, 0x30}, {0xff, 0x00, 0x00}, {0x00, 0xff, 0x00}, {0x01, 0x02, 0xfe}};
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) picture.pixels.push_back(static_cast<uint8_t>((x * 3 + y) % 4));
+    return picture;
+}
+
+uint32_t argb(const Rgb& colour) {
+    return 0xFF000000u | (uint32_t{colour.r} << 16) | (uint32_t{colour.g} << 8) | colour.b;
+}
+
+void expectPixels(const Canvas& canvas, const Picture& picture, int atX = 0, int atY = 0) {
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const uint8_t index = picture.pixels[static_cast<size_t>(y * picture.width + x)];
+            const uint32_t expected =
+                index == picture.transparentIndex ? kClear : argb(picture.palette[index]);
+            ASSERT_EQ(canvas.at(atX + x, atY + y), expected) << "at " << x << "," << y;
+        }
+    }
+}
+
+struct RoundTrip {
+    const char* name;
+    bool interlaced;
+    int transparentIndex;
+    bool localPalette;
+};
+
+class GifRoundTrip : public GifFileTest, public ::testing::WithParamInterface<RoundTrip> {};
+
+TEST_P(GifRoundTrip, DecodesEveryPixelExactly) {
+    Picture picture = stripes();
+    picture.interlaced = GetParam().interlaced;
+    picture.transparentIndex = GetParam().transparentIndex;
+    picture.localPalette = GetParam().localPalette;
+    if (picture.localPalette)  // a screen palette that must not be used
+        picture.globalPalette = {{9, 9, 9}, {9, 9, 9}, {9, 9, 9}, {9, 9, 9}};
+
+    const auto canvas = load(gifwriter::encode(picture).bytes);
+    ASSERT_TRUE(canvas.has_value());
+    EXPECT_EQ(canvas->width, 5);
+    EXPECT_EQ(canvas->height, 11);
+    ASSERT_EQ(canvas->pixels.size(), 55u);
+    expectPixels(*canvas, picture);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Variants, GifRoundTrip,
+    ::testing::Values(RoundTrip{"Plain", false, -1, false}, RoundTrip{"Interlaced", true, -1, false},
+                      RoundTrip{"Transparent", false, 2, false},
+                      RoundTrip{"InterlacedTransparent", true, 0, false},
+                      RoundTrip{"LocalPalette", false, -1, true}),
+    [](const ::testing::TestParamInfo<RoundTrip>& info) { return std::string(info.param.name); });
+
+TEST_F(GifFileTest, InterlacedHeightsThatEndInEveryPass) {
+    for (int height = 1; height <= 9; ++height) {
+        Picture picture;
+        picture.width = 1;
+        picture.height = height;
+        picture.interlaced = true;
+        for (int y = 0; y < height; ++y) picture.palette.push_back({static_cast<uint8_t>(y * 20), 0, 0});
+        for (int y = 0; y < height; ++y) picture.pixels.push_back(static_cast<uint8_t>(y));
+        const auto canvas = load(gifwriter::encode(picture).bytes);
+        ASSERT_TRUE(canvas.has_value()) << "height " << height;
+        expectPixels(*canvas, picture);
+    }
+}
+
+TEST_F(GifFileTest, ControlBlockAfterACommentStillApplies) {
+    Picture picture = stripes();
+    picture.commentFirst = true;
+    picture.transparentIndex = 3;
+    const auto canvas = load(gifwriter::encode(picture).bytes);
+    ASSERT_TRUE(canvas.has_value());
+    expectPixels(*canvas, picture);
+}
+
+TEST_F(GifFileTest, ImageInsideALargerScreenIsPlacedOnIt) {
+    Picture picture = stripes();
+    picture.screenWidth = 9;
+    picture.screenHeight = 14;
+    picture.left = 3;
+    picture.top = 2;
+    const auto canvas = load(gifwriter::encode(picture).bytes);
+    ASSERT_TRUE(canvas.has_value());
+    ASSERT_EQ(canvas->width, 9);
+    ASSERT_EQ(canvas->height, 14);
+    expectPixels(*canvas, picture, 3, 2);
+    EXPECT_EQ(canvas->at(0, 0), kClear);
+    EXPECT_EQ(canvas->at(2, 5), kClear);
+    EXPECT_EQ(canvas->at(8, 13), kClear);
+}
+
+TEST_F(GifFileTest, ImageReachingPastTheScreenIsTakenAlone) {
+    struct Case {
+        int screenWidth, screenHeight, left, top;
+    };
+    const Case cases[] = {{0, 0, 0, 0}, {4, 11, 0, 0}, {5, 11, 1, 0}, {20, 20, 0, 10}};
+    for (const Case& c : cases) {
+        Picture picture = stripes();
+        auto gif = gifwriter::encode(picture);
+        gifwriter::claimScreenSize(gif, c.screenWidth, c.screenHeight);
+        gifwriter::claimImagePlace(gif, c.left, c.top);
+        const auto canvas = load(gif.bytes);
+        ASSERT_TRUE(canvas.has_value()) << c.screenWidth << "x" << c.screenHeight;
+        EXPECT_EQ(canvas->width, 5);
+        EXPECT_EQ(canvas->height, 11);
+        expectPixels(*canvas, picture);
+    }
+}
+
+TEST_F(GifFileTest, PixelIndexOutsideThePaletteIsRejected) {
+    Picture picture = stripes();  // uses indices 0 to 3; halving leaves colours 0 and 1
+    auto gif = gifwriter::encode(picture);
+    gifwriter::halveScreenPalette(gif);
+    EXPECT_FALSE(load(gif.bytes).has_value());
+
+    // The same damage is harmless when the image uses only the colours that are left.
+    Picture low = stripes();
+    for (auto& index : low.pixels) index = static_cast<uint8_t>(index % 2);
+    auto lowGif = gifwriter::encode(low);
+    gifwriter::halveScreenPalette(lowGif);
+    EXPECT_TRUE(load(lowGif.bytes).has_value());
+}
+
+TEST_F(GifFileTest, TransparentIndexOutsideThePaletteIsAccepted) {
+    Picture picture = stripes();
+    for (auto& index : picture.pixels) index = static_cast<uint8_t>(index % 2 == 0 ? 0 : 3);
+    picture.transparentIndex = 3;
+    auto gif = gifwriter::encode(picture);
+    gifwriter::halveScreenPalette(gif);
+    const auto canvas = load(gif.bytes);
+    ASSERT_TRUE(canvas.has_value());
+    expectPixels(*canvas, picture);
+}
+
+TEST_F(GifFileTest, NoPaletteAtAllIsRejected) {
+    auto gif = gifwriter::encode(stripes());
+    gifwriter::dropPalettes(gif);
+    EXPECT_FALSE(load(gif.bytes).has_value());
+}
+
+TEST_F(GifFileTest, MissingTrailerAfterACompleteImageIsAccepted) {
+    auto gif = gifwriter::encode(stripes());
+    gif.bytes.pop_back();
+    EXPECT_TRUE(load(gif.bytes).has_value());
+}
+
+TEST_F(GifFileTest, TruncatedFilesAreRejected) {
+    const auto gif = gifwriter::encode(stripes());
+    struct Cut {
+        const char* where;
+        size_t keep;
+    };
+    const Cut cuts[] = {
+        {"inside the signature", 3},
+        {"after the signature", 6},
+        {"inside the screen descriptor", 9},
+        {"inside the colour table", 13 + 5},
+        {"before the image descriptor", gif.imageDescriptor},
+        {"inside the image descriptor", gif.imageDescriptor + 4},
+        {"before the image data", gif.imageData},
+        {"after the code size", gif.imageData + 1},
+        {"inside the first data block", gif.imageData + 4},
+        {"before the data terminator", gif.trailer - 1},
+    };
+    for (const Cut& cut : cuts) {
+        ASSERT_LT(cut.keep, gif.bytes.size()) << cut.where;
+        const std::vector<uint8_t> bytes(gif.bytes.begin(), gif.bytes.begin() + static_cast<std::ptrdiff_t>(cut.keep));
+        EXPECT_FALSE(load(bytes).has_value()) << cut.where;
+    }
+}
+
+TEST_F(GifFileTest, HeaderOnlyFileWithNoImageIsRejected) {
+    auto gif = gifwriter::encode(stripes());
+    std::vector<uint8_t> bytes(gif.bytes.begin(), gif.bytes.begin() + static_cast<std::ptrdiff_t>(gif.imageDescriptor));
+    bytes.push_back(';');
+    EXPECT_FALSE(load(bytes).has_value());
+}
+
+TEST_F(GifFileTest, ClaimedSizesBeyondTheLimitAreRejectedAtOnce) {
+    struct Claim {
+        const char* what;
+        int screenWidth, screenHeight, imageWidth, imageHeight;
+    };
+    const Claim claims[] = {
+        {"huge screen and image", 65535, 65535, 65535, 65535},
+        {"huge screen, small image", 65535, 65535, 5, 11},
+        {"huge image on a small screen", 5, 11, 65535, 65535},
+        {"one column too wide", kMaxPictureSide + 1, 1, kMaxPictureSide + 1, 1},
+        {"one row too tall", 1, kMaxPictureSide + 1, 1, kMaxPictureSide + 1},
+        {"zero-width image", 5, 11, 0, 11},
+        {"zero-height image", 5, 11, 5, 0},
+    };
+    const auto started = std::chrono::steady_clock::now();
+    for (const Claim& claim : claims) {
+        auto gif = gifwriter::encode(stripes());
+        gifwriter::claimScreenSize(gif, claim.screenWidth, claim.screenHeight);
+        gifwriter::claimImageSize(gif, claim.imageWidth, claim.imageHeight);
+        EXPECT_FALSE(load(gif.bytes).has_value()) << claim.what;
+    }
+    // Decoding or allocating anything of the claimed size would take far longer than this.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
+}
+
+TEST_F(GifFileTest, WidthLimitIsInclusive) {
+    for (int width : {kMaxPictureSide, kMaxPictureSide + 1}) {
+        Picture picture;
+        picture.width = width;
+        picture.height = 1;
+        picture.palette = {{0, 0, 0}, {255, 255, 255}};
+        for (int x = 0; x < width; ++x) picture.pixels.push_back(static_cast<uint8_t>(x % 2));
+        const auto canvas = load(gifwriter::encode(picture).bytes);
+        ASSERT_EQ(canvas.has_value(), width <= kMaxPictureSide) << width;
+        if (canvas) expectPixels(*canvas, picture);
+    }
+}
+
+TEST_F(GifFileTest, NonPicturesAreRejected) {
+    std::mt19937 random(1234);
+    std::vector<uint8_t> noise(3000);
+    for (auto& byte : noise) byte = static_cast<uint8_t>(random());
+    std::vector<uint8_t> signatureThenNoise(noise);
+    const char signature[] = "GIF89a";
+    std::copy(signature, signature + 6, signatureThenNoise.begin());
+    const std::vector<uint8_t> text = {'h', 'e', 'l', 'l', 'o', '\n'};
+
+    EXPECT_FALSE(load({}).has_value()) << "empty file";
+    EXPECT_FALSE(load(noise).has_value()) << "random bytes";
+    EXPECT_FALSE(load(signatureThenNoise).has_value()) << "signature, then random bytes";
+    EXPECT_FALSE(load(text).has_value()) << "text";
+}
+
+TEST_F(GifFileTest, PathsThatAreNoRegularFileAreRejected) {
+    EXPECT_FALSE(loadGifFile(nullptr).has_value());
+    EXPECT_FALSE(loadGifFile(path("missing.gif").c_str()).has_value());
+    EXPECT_FALSE(loadGifFile(path("").c_str()).has_value()) << "the folder itself";
+    EXPECT_FALSE(loadGifFile("/dev/zero").has_value());
+}
+
+TEST_F(GifFileTest, FifoWithoutWriterDoesNotBlock) {
+    const std::string fifo = path("0.gif");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto loading = std::async(std::launch::async, [&] { return loadGifFile(fifo.c_str()); });
+    if (loading.wait_for(std::chrono::seconds(2)) != std::future_status::ready) {
+        // Release the blocked reader so that the test can end, then fail.
+        const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) ::close(writer);
+        FAIL() << "loading a FIFO waited for a writer";
+    }
+    EXPECT_FALSE(loading.get().has_value());
+}
+
+TEST_F(GifFileTest, FifoHoldingAPictureIsStillRejected) {
+    const std::string fifo = path("1.gif");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Opening for reading and writing does not wait; the pipe keeps the bytes for the loader.
+    const int end = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(end, 0);
+    const auto bytes = gifwriter::encode(stripes()).bytes;
+    ASSERT_EQ(::write(end, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    EXPECT_FALSE(loadGifFile(fifo.c_str()).has_value());
+    ::close(end);
+}
+
+TEST_F(GifFileTest, FollowsASymbolicLinkToAPicture) {
+    const std::string target = store(gifwriter::encode(stripes()).bytes, "real.gif");
+    const std::string link = path("1.gif");
+    fs::create_symlink(target, link);
+    EXPECT_TRUE(loadGifFile(link.c_str()).has_value());
+}
+
+}  // namespace
