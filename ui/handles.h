@@ -1,0 +1,55 @@
+// The handles the windows share: pictures, gadgets, window objects, the open main window, masks.
+#pragma once
+
+#include "platform/intuition.h"
+
+#include <cstdint>
+
+constexpr int kRows = 13;
+constexpr int kColumns = 15;
+
+// The picture table, indexed by mark: empty, O, X.
+constexpr int IMG_EMPTY = 0;
+constexpr int IMG_O = 1;
+constexpr int IMG_X = 2;
+extern Object* pictures[3];
+
+// Slots of the gadget table.
+enum GadgetSlot {
+    GAD_NEW_GAME = 0,
+    GAD_QUIT = 1,
+    GAD_SCORE_O = 2,
+    GAD_SCORE_X = 3,
+    GAD_ABOUT = 4,
+    GAD_RESULT_LABEL = 5,
+    GAD_ABOUT_LINE1 = 6,  // lines 1 to 4 in slots 6 to 9
+    GAD_TURN = 10,
+    GAD_RESET_STATS = 11,
+    GADGET_SLOTS = 12,
+};
+extern Object* gadgets[GADGET_SLOTS];
+
+extern Object* rootGroup;
+extern Object* boardColumn;
+extern Object* sideColumn;
+extern Object* rowGroups[kRows];
+extern Object* cells[kRows][kColumns + 1];  // column 0 holds no button
+
+extern Object* resultGroup;
+extern Object* aboutGroup;
+
+extern Object* mainWindowObject;
+extern Object* resultWindowObject;
+extern Object* aboutWindowObject;
+extern Window* mainWindow;
+
+// The signal masks of the three windows, each read after its window opens.
+extern uint32_t mainSignals;
+extern uint32_t resultSignals;
+extern uint32_t aboutSignals;
+
+// Sets every handle and mask back to null once the objects are gone.
+void forgetHandles();
+
+// The texts of the main window's title and the About window's first line.
+inline constexpr char kProgramTitle[] = "\"Pellmark\" v1.1";

@@ -1,0 +1,146 @@
+// Building the main window's tree, its display operations, and disposing everything at the end.
+#include "ui/main_window.h"
+
+#include "config/settings.h"
+#include "game/commands.h"
+#include "game/match_view.h"
+#include "ui/handles.h"
+
+#include <cstdio>
+
+namespace {
+
+// "progdir:", the longest graphics folder, "/0.gif" and the terminating zero.
+char pathBuffer[8 + kGraphicsDirSize - 1 + 6 + 1];
+
+void loadPictures() {
+    Screen* screen = LockPubScreen(nullptr);
+    for (int k = 0; k < 3; ++k) {
+        std::snprintf(pathBuffer, sizeof pathBuffer, "progdir:%s/%d.gif", graphicsDir, k);
+        pictures[k] = NewObject(BITMAP_GetClass(), nullptr,
+                                {{BITMAP_SourceFile, pathBuffer}, {BITMAP_Screen, screen}});
+    }
+    if (screen) UnlockPubScreen(nullptr, screen);
+}
+
+Object* newGroup(uint32_t spaceOuter, uint32_t orientation) {
+    return NewObject(LAYOUT_GetClass(), nullptr,
+                     {{LAYOUT_SpaceOuter, spaceOuter},
+                      {LAYOUT_HorizAlignment, LALIGN_LEFT},
+                      {LAYOUT_Orientation, orientation},
+                      {GA_RelVerify, 1}});
+}
+
+void addChild(Object* group, Object* child) { SetAttrs(group, {{LAYOUT_AddChild, child}}); }
+
+void buildRow(int row) {
+    rowGroups[row] = newGroup(0, LAYOUT_ORIENT_HORIZ);
+    if (!rowGroups[row]) return;  // the row is left out; the others keep their ids
+    uint32_t nextId = static_cast<uint32_t>(row) * kColumns;
+    for (int column = 1; column <= kColumns; ++column) {
+        Object* cell = NewObject(nullptr, "button.gadget",
+                                 {{GA_Disabled, 0},
+                                  {GA_ReadOnly, 0},
+                                  {BUTTON_PushButton, 0},
+                                  {BUTTON_BevelStyle, BVS_NONE},
+                                  {BUTTON_Transparent, 1},
+                                  {GA_Image, pictures[IMG_EMPTY]}});
+        cells[row][column] = cell;
+        addChild(rowGroups[row], cell);
+        SetAttrs(cell, {{GA_ID, nextId}, {GA_RelVerify, 1}});
+        ++nextId;
+    }
+    addChild(boardColumn, rowGroups[row]);
+}
+
+Object* newCommandButton(const char* text, uint16_t id) {
+    return NewObject(nullptr, "button.gadget",
+                     {{GA_Text, text},
+                      {GA_ID, id},
+                      {GA_ReadOnly, 0},
+                      {GA_Disabled, 0},
+                      {CHILD_WeightedHeight, 0}});
+}
+
+Object* newScoreLabel(const char* text) {
+    return NewObject(nullptr, "button.gadget", {{GA_Text, text}, {GA_ReadOnly, 1}});
+}
+
+void buildSideColumn() {
+    gadgets[GAD_NEW_GAME] = newCommandButton("New Game", CMD_NEW_GAME);
+    gadgets[GAD_SCORE_O] = newScoreLabel("Player O: 0");
+    gadgets[GAD_SCORE_X] = newScoreLabel("Player X: 0");
+    gadgets[GAD_ABOUT] = newCommandButton("About", CMD_ABOUT);
+    gadgets[GAD_QUIT] = newCommandButton("Quit Program", CMD_QUIT);
+    gadgets[GAD_TURN] = NewObject(nullptr, "button.gadget",
+                                  {{GA_Disabled, 0},
+                                   {GA_ReadOnly, 1},
+                                   {BUTTON_Justification, BCJ_LEFT},
+                                   {GA_Text, "Turn:"}});
+    // X moves first; the window is not open yet, so this only stores the picture.
+    SetGadgetAttrs(gadgets[GAD_TURN], mainWindow, nullptr, {{GA_Image, pictures[IMG_X]}});
+    gadgets[GAD_RESET_STATS] = newCommandButton("Reset Stats", CMD_RESET_STATS);
+
+    for (int slot : {GAD_NEW_GAME, GAD_SCORE_O, GAD_SCORE_X, GAD_RESET_STATS, GAD_TURN, GAD_ABOUT,
+                     GAD_QUIT})
+        addChild(sideColumn, gadgets[slot]);
+}
+
+void showOnGadget(Object* gadget, Tag tag, const void* value) {
+    SetGadgetAttrs(gadget, mainWindow, nullptr, {{tag, value}});
+}
+
+}  // namespace
+
+void buildMainWindow() {
+    loadPictures();
+    rootGroup = newGroup(1, LAYOUT_ORIENT_HORIZ);
+    boardColumn = newGroup(1, LAYOUT_ORIENT_VERT);
+    sideColumn = NewObject(LAYOUT_GetClass(), nullptr,
+                           {{LAYOUT_SpaceOuter, 0},
+                            {LAYOUT_HorizAlignment, LALIGN_LEFT},
+                            {LAYOUT_Orientation, LAYOUT_ORIENT_VERT},
+                            {GA_RelVerify, 1},
+                            {CHILD_WeightedWidth, 0}});
+    for (int row = 0; row < kRows; ++row) buildRow(row);
+    addChild(rootGroup, boardColumn);
+    buildSideColumn();
+    addChild(rootGroup, sideColumn);
+
+    mainWindowObject = NewObject(WINDOW_GetClass(), nullptr,
+                                 {{WA_IDCMP, IDCMP_RAWKEY},
+                                  {WA_DragBar, 1},
+                                  {WA_CloseGadget, 1},
+                                  {WA_DepthGadget, 1},
+                                  {WA_Backdrop, 1},
+                                  {WA_RMBTrap, 1},
+                                  {WA_Title, kProgramTitle},
+                                  {WINDOW_AppPort, nullptr},
+                                  {WINDOW_AppWindow, 1},
+                                  {WINDOW_IconTitle, "\"Pellmark\""},
+                                  {WINDOW_Position, WPOS_CENTERSCREEN},
+                                  {WINDOW_Layout, rootGroup}});
+}
+
+void disposeAll() {
+    // The pictures go last: the buttons refer to them until their windows are gone.
+    DisposeObject(mainWindowObject);
+    DisposeObject(aboutWindowObject);
+    DisposeObject(resultWindowObject);
+    for (Object* picture : pictures) DisposeObject(picture);
+    forgetHandles();
+}
+
+void setCellPicture(int row, int column, int32_t mark) {
+    showOnGadget(cells[row][column], GA_Image, pictures[mark]);
+}
+
+void setTurnPicture(int32_t mark) { showOnGadget(gadgets[GAD_TURN], GA_Image, pictures[mark]); }
+
+void setNewGameLabel(const char* text) { showOnGadget(gadgets[GAD_NEW_GAME], GA_Text, text); }
+
+void setScoreLabel(int32_t player, const char* text) {
+    showOnGadget(gadgets[player == 1 ? GAD_SCORE_O : GAD_SCORE_X], GA_Text, text);
+}
+
+void refreshMainFrame() { RefreshWindowFrame(mainWindow); }
