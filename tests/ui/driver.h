@@ -1,0 +1,30 @@
+// Runs the real program entry and event loop in-process, feeding it a script of steps.
+#pragma once
+
+#include "platform/canvas.h"
+#include "platform/intuition.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using Step = std::function<void()>;
+
+struct RunResult {
+    int status = -1;
+    std::string output;      // what the program wrote on standard output
+    int stepsRun = 0;
+};
+
+// Starts the program from a clean state (board, match, handles) and runs it. Whenever the
+// program would sleep, the next step runs; after the last one the main window is asked to
+// close, so that every run ends.
+RunResult runProgram(std::vector<Step> steps, int argc = 1, char** argv = nullptr);
+
+// Steps that act on the running program's gadgets.
+Step click(Object** gadget);
+Step clickCell(int row, int column);
+Step check(std::function<void()> assertions);
+
+// The pixels of a gadget's box in its window, and the picture it should show there.
+bool gadgetShowsPicture(Object* gadget, Object* picture);
