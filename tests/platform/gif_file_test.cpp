@@ -329,4 +329,35 @@ TEST_F(GifFileTest, FollowsASymbolicLinkToAPicture) {
     EXPECT_TRUE(loadGifFile(link.c_str()).has_value());
 }
 
+// The game's own pictures, as committed: same size, opaque, with edges that match so that
+// cells side by side form one grid, and each mark where it belongs.
+TEST(GamePictures, DecodeToMatchingOpaqueCells) {
+    const fs::path gfx = fs::path(__FILE__).parent_path().parent_path().parent_path() / "gfx";
+    std::optional<Canvas> cells[3];
+    for (int mark = 0; mark < 3; ++mark) {
+        const fs::path file = gfx / (std::to_string(mark) + ".gif");
+        if (!fs::exists(file)) GTEST_SKIP() << "no " << file;
+        cells[mark] = loadGifFile(file.c_str());
+        ASSERT_TRUE(cells[mark].has_value()) << file;
+        EXPECT_EQ(cells[mark]->width, 32);
+        EXPECT_EQ(cells[mark]->height, 32);
+        for (uint32_t pixel : cells[mark]->pixels) ASSERT_EQ(pixel >> 24, 0xFFu) << file;
+    }
+    const Canvas& empty = *cells[0];
+    for (int mark = 1; mark < 3; ++mark) {
+        for (int i = 0; i < 32; ++i) {
+            ASSERT_EQ(cells[mark]->at(i, 0), empty.at(i, 0));
+            ASSERT_EQ(cells[mark]->at(i, 31), empty.at(i, 31));
+            ASSERT_EQ(cells[mark]->at(0, i), empty.at(0, i));
+            ASSERT_EQ(cells[mark]->at(31, i), empty.at(31, i));
+        }
+    }
+    const uint32_t board = empty.at(16, 16);
+    EXPECT_NE(empty.at(0, 16), board) << "the grid line must stand out from the board";
+    EXPECT_EQ(cells[1]->at(16, 16), board) << "the O is a ring with the board inside";
+    EXPECT_EQ(cells[1]->at(25, 16), 0xFF1F5FBFu) << "the ring is blue";
+    EXPECT_EQ(cells[2]->at(16, 16), 0xFFC0392Bu) << "the cross is red where its strokes meet";
+    EXPECT_EQ(cells[2]->at(16, 6), board) << "the cross leaves the top middle free";
+}
+
 }  // namespace
