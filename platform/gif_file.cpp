@@ -70,8 +70,9 @@ uint32_t opaque(const GifColorType& colour) {
            (static_cast<uint32_t>(colour.Green) << 8) | static_cast<uint32_t>(colour.Blue);
 }
 
-// Reads the extension that the record type announced, block by block. Returns the transparent
-// index of a Graphics Control Extension, -1 for none, or keeps `transparent` for other kinds.
+// Reads the extension that the record type announced, block by block; false when the file ends
+// or breaks inside it. A Graphics Control Extension sets `transparent` (-1 when it names none);
+// every other kind is skipped and leaves it as it was.
 bool readExtension(GifFileType* gif, int& transparent) {
     int code = 0;
     GifByteType* block = nullptr;
