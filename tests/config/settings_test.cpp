@@ -206,7 +206,7 @@ TEST_F(SettingsTest, StartupWithoutArgumentListOrMessageReadsNothing) {
 
 TEST_F(SettingsTest, ProjectIconOfEachFormOverridesTheProgramIcon) {
     writeStartupIcons();
-    icon_writer::ClassicSpec classic;
+    icon_writer::ClassicParts classic;
     classic.toolTypes = Lines{"HOWMANYTOWIN=4"};
     const std::pair<const char*, icon_writer::Bytes> forms[] = {
         {"text", icon_writer::textIcon({"HOWMANYTOWIN=4"}, "\r\n")},

@@ -72,37 +72,37 @@ TEST_F(IconFormsTest, TextWithNulByteIsRefused) {
 // ---- Classic ----------------------------------------------------------------------------
 
 TEST_F(IconFormsTest, ClassicToolIconWithEveryPartGivesItsToolTypes) {
-    icon_writer::ClassicSpec spec = icon_writer::fullToolIcon();
-    EXPECT_EQ(read(icon_writer::classicIcon(spec)), std::optional<Entries>(kThreeToolTypes));
+    icon_writer::ClassicParts parts = icon_writer::fullToolIcon();
+    EXPECT_EQ(read(icon_writer::classicIcon(parts)), std::optional<Entries>(kThreeToolTypes));
     // What follows the tool types is ignored.
-    spec.trailer = Bytes(300, 0xFF);
-    EXPECT_EQ(read(icon_writer::classicIcon(spec)), std::optional<Entries>(kThreeToolTypes));
+    parts.trailer = Bytes(300, 0xFF);
+    EXPECT_EQ(read(icon_writer::classicIcon(parts)), std::optional<Entries>(kThreeToolTypes));
 }
 
 TEST_F(IconFormsTest, ClassicPresenceFlagsAreEachHonoured) {
-    for (unsigned parts = 0; parts < 16; ++parts) {
-        SCOPED_TRACE("parts " + std::to_string(parts));
-        icon_writer::ClassicSpec spec;
-        spec.drawerData = (parts & 1) != 0;
-        if (parts & 2) spec.secondImage = icon_writer::ImageSpec{33, 7, 8};
-        if (parts & 4) spec.defaultTool = "Pellmark";
-        if (parts & 8) spec.toolTypes = Entries{"HOWMANYTOWIN=6", ""};
-        Entries expected = (parts & 8) ? Entries{"HOWMANYTOWIN=6", ""} : Entries{};
-        EXPECT_EQ(read(icon_writer::classicIcon(spec)), std::optional<Entries>(expected));
+    for (unsigned present = 0; present < 16; ++present) {
+        SCOPED_TRACE("present " + std::to_string(present));
+        icon_writer::ClassicParts parts;
+        parts.drawerData = (present & 1) != 0;
+        if (present & 2) parts.secondImage = icon_writer::ImageShape{33, 7, 8};
+        if (present & 4) parts.defaultTool = "Pellmark";
+        if (present & 8) parts.toolTypes = Entries{"HOWMANYTOWIN=6", ""};
+        Entries expected = (present & 8) ? Entries{"HOWMANYTOWIN=6", ""} : Entries{};
+        EXPECT_EQ(read(icon_writer::classicIcon(parts)), std::optional<Entries>(expected));
     }
 }
 
 TEST_F(IconFormsTest, ClassicImageSizesFollowWidthHeightAndDepth) {
     // Widths around a 16-pixel word boundary, and the deepest image allowed.
-    const icon_writer::ImageSpec images[] = {{0, 0, 1}, {1, 1, 1}, {16, 3, 2}, {17, 3, 2}, {300, 40, 8}};
-    for (const icon_writer::ImageSpec& image : images) {
+    const icon_writer::ImageShape images[] = {{0, 0, 1}, {1, 1, 1}, {16, 3, 2}, {17, 3, 2}, {300, 40, 8}};
+    for (const icon_writer::ImageShape& image : images) {
         SCOPED_TRACE(std::to_string(image.width) + "x" + std::to_string(image.height) + "x" +
                      std::to_string(image.depth));
-        icon_writer::ClassicSpec spec;
-        spec.firstImage = image;
-        spec.secondImage = image;
-        spec.toolTypes = Entries{"A=1"};
-        EXPECT_EQ(read(icon_writer::classicIcon(spec)), std::optional<Entries>(Entries{"A=1"}));
+        icon_writer::ClassicParts parts;
+        parts.firstImage = image;
+        parts.secondImage = image;
+        parts.toolTypes = Entries{"A=1"};
+        EXPECT_EQ(read(icon_writer::classicIcon(parts)), std::optional<Entries>(Entries{"A=1"}));
     }
 }
 
@@ -112,11 +112,11 @@ TEST_F(IconFormsTest, ClassicImageDepthOutsideOneToEightIsRefused) {
     for (uint16_t depth : depths) {
         for (bool second : {false, true}) {
             SCOPED_TRACE(std::to_string(depth) + (second ? " second image" : " first image"));
-            icon_writer::ClassicSpec spec;
-            spec.secondImage = icon_writer::ImageSpec{};
-            (second ? *spec.secondImage : spec.firstImage).depth = depth;
-            spec.toolTypes = Entries{"A=1"};
-            EXPECT_EQ(read(icon_writer::classicIcon(spec)), std::nullopt);
+            icon_writer::ClassicParts parts;
+            parts.secondImage = icon_writer::ImageShape{};
+            (second ? *parts.secondImage : parts.firstImage).depth = depth;
+            parts.toolTypes = Entries{"A=1"};
+            EXPECT_EQ(read(icon_writer::classicIcon(parts)), std::nullopt);
         }
     }
 }

@@ -60,16 +60,16 @@ inline constexpr size_t kDrawerDataFlagAt = 66;
 inline constexpr size_t kDrawerDataSize = 56;
 inline constexpr size_t kImageHeaderSize = 20;
 
-struct ImageSpec {
+struct ImageShape {
     uint16_t width = 16;
     uint16_t height = 2;
     uint16_t depth = 2;
 };
 
-struct ClassicSpec {
+struct ClassicParts {
     bool drawerData = false;
-    ImageSpec firstImage;
-    std::optional<ImageSpec> secondImage;
+    ImageShape firstImage;
+    std::optional<ImageShape> secondImage;
     std::optional<std::string> defaultTool;
     std::optional<std::vector<std::string>> toolTypes;
     Bytes trailer;  // appended after everything, e.g. data a reader must ignore
@@ -85,11 +85,11 @@ struct ClassicLayout {
     size_t end = 0;  // the end of the tool types, where the trailer begins
 };
 
-inline size_t imageDataSize(const ImageSpec& image) {
+inline size_t imageDataSize(const ImageShape& image) {
     return size_t{image.depth} * image.height * ((image.width + 15u) / 16u) * 2u;
 }
 
-inline void putImage(Bytes& out, const ImageSpec& image) {
+inline void putImage(Bytes& out, const ImageShape& image) {
     // Position and plane fields hold filler; only width, height and depth are meaningful.
     Bytes header;
     for (size_t i = 0; i < kImageHeaderSize; ++i) header.push_back(static_cast<uint8_t>(0x50 + i));
@@ -110,7 +110,7 @@ inline void putClassicString(Bytes& out, const std::string& text) {
     out.push_back(0);
 }
 
-inline Bytes classicIcon(const ClassicSpec& spec, ClassicLayout* layout = nullptr) {
+inline Bytes classicIcon(const ClassicParts& parts, ClassicLayout* layout = nullptr) {
     ClassicLayout where;
     Bytes out;
     put16(out, kClassicMagic);
@@ -122,46 +122,46 @@ inline Bytes classicIcon(const ClassicSpec& spec, ClassicLayout* layout = nullpt
     set32(out, kDefaultToolFlagAt, 0);
     set32(out, kToolTypesFlagAt, 0);
     set32(out, kDrawerDataFlagAt, 0);
-    if (spec.secondImage) set32(out, kSecondImageFlagAt, 0x00021A28);
-    if (spec.defaultTool) set32(out, kDefaultToolFlagAt, 0x00021B40);
-    if (spec.toolTypes) set32(out, kToolTypesFlagAt, 0x00021C58);
-    if (spec.drawerData) set32(out, kDrawerDataFlagAt, 0x00021D70);
+    if (parts.secondImage) set32(out, kSecondImageFlagAt, 0x00021A28);
+    if (parts.defaultTool) set32(out, kDefaultToolFlagAt, 0x00021B40);
+    if (parts.toolTypes) set32(out, kToolTypesFlagAt, 0x00021C58);
+    if (parts.drawerData) set32(out, kDrawerDataFlagAt, 0x00021D70);
 
-    if (spec.drawerData) {
+    if (parts.drawerData) {
         where.drawerData = out.size();
         for (size_t i = 0; i < kDrawerDataSize; ++i) out.push_back(static_cast<uint8_t>(i + 1));
     }
     where.firstImage = out.size();
-    putImage(out, spec.firstImage);
-    if (spec.secondImage) {
+    putImage(out, parts.firstImage);
+    if (parts.secondImage) {
         where.secondImage = out.size();
-        putImage(out, *spec.secondImage);
+        putImage(out, *parts.secondImage);
     }
-    if (spec.defaultTool) {
+    if (parts.defaultTool) {
         where.defaultTool = out.size();
-        putClassicString(out, *spec.defaultTool);
+        putClassicString(out, *parts.defaultTool);
     }
-    if (spec.toolTypes) {
+    if (parts.toolTypes) {
         where.toolTypes = out.size();
-        put32(out, static_cast<uint32_t>((spec.toolTypes->size() + 1) * 4));
-        for (const std::string& entry : *spec.toolTypes) putClassicString(out, entry);
+        put32(out, static_cast<uint32_t>((parts.toolTypes->size() + 1) * 4));
+        for (const std::string& entry : *parts.toolTypes) putClassicString(out, entry);
     }
     where.end = out.size();
-    out.insert(out.end(), spec.trailer.begin(), spec.trailer.end());
+    out.insert(out.end(), parts.trailer.begin(), parts.trailer.end());
     if (layout != nullptr) *layout = where;
     return out;
 }
 
 // A tool's icon with every optional part: drawer data, two images, a default tool and
 // three tool types.
-inline ClassicSpec fullToolIcon() {
-    ClassicSpec spec;
-    spec.drawerData = true;
-    spec.firstImage = ImageSpec{20, 6, 3};
-    spec.secondImage = ImageSpec{17, 5, 2};
-    spec.defaultTool = "SYS:Utilities/MultiView";
-    spec.toolTypes = std::vector<std::string>{"GRAPHICSDIR=pics", "(DONOTWAIT)", "HOWMANYTOWIN=4"};
-    return spec;
+inline ClassicParts fullToolIcon() {
+    ClassicParts parts;
+    parts.drawerData = true;
+    parts.firstImage = ImageShape{20, 6, 3};
+    parts.secondImage = ImageShape{17, 5, 2};
+    parts.defaultTool = "SYS:Utilities/MultiView";
+    parts.toolTypes = std::vector<std::string>{"GRAPHICSDIR=pics", "(DONOTWAIT)", "HOWMANYTOWIN=4"};
+    return parts;
 }
 
 // ---- PNG icons --------------------------------------------------------------------------
