@@ -88,4 +88,40 @@ for _ in $(seq 100); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.05; do
 wait "$game_pid" || status=$?
 game_pid=
 [ "$status" -eq 0 ] || fail "Quit ended the game with status $status"
+# Starts the game, plays X along row 0 (O answering in row 1) for the given number of marks,
+# and tells whether the result window opened; then quits.
+play_line() {
+  local marks=$1; shift
+  "$@" >"$work/out" 2>&1 &
+  game_pid=$!
+  win=$(timeout 10 xdotool search --all --sync --pid "$game_pid" --name '^"Pellmark" v1\.1$' | head -n1) \
+    || fail "main window did not appear"
+  for c in $(seq "$marks"); do
+    click_cell 0 "$c"
+    [ "$c" -lt "$marks" ] && click_cell 1 "$c"
+  done
+  local won=no
+  for _ in $(seq 10); do
+    xdotool search --all --pid "$game_pid" --name '^Game Completed$' >/dev/null && { won=yes; break; }
+    sleep 0.1
+  done
+  click "$side_x" $((height - 4 - 11))
+  wait "$game_pid" || fail "the game ended with a failure"
+  game_pid=
+  echo "$won"
+}
+
+# A desktop start reads the program's icon, then the icons handed to it, looked up by name in
+# the program's folder; a shell start reads none.
+app=$prefix/lib/pellmark
+printf 'GRAPHICSDIR=gfx\nHOWMANYTOWIN=3\n' >"$app/pellmark.info"
+[ "$(cd / && play_line 3 env PELLMARK_WORKBENCH=1 "$game")" = yes ] || fail "desktop start ignored HOWMANYTOWIN=3"
+[ "$(play_line 3 "$game" arguments are ignored)" = no ] || fail "shell start read the icon"
+printf 'HOWMANYTOWIN=4\n' >"$app/big.info"
+mkdir -p "$work/elsewhere"
+[ "$(play_line 3 env PELLMARK_WORKBENCH=1 "$game" "$work/elsewhere/big.info")" = no ] \
+  || fail "the project icon did not override the program's icon"
+[ "$(play_line 4 env PELLMARK_WORKBENCH=1 "$game" "$work/elsewhere/big.info")" = yes ] \
+  || fail "HOWMANYTOWIN=4 from the project icon did not apply"
+
 echo "game e2e: passed"
