@@ -17,6 +17,17 @@ Class* LAYOUT_GetClass() { return &layoutClass; }
 
 Gadget* asGadget(Object* object) { return dynamic_cast<Gadget*>(object); }
 
+namespace {
+
+// Whether the gadget is the group or one of the groups around it.
+bool holds(const Gadget* outer, const Gadget* gadget) {
+    for (const Gadget* g = gadget; g; g = g->parent)
+        if (g == outer) return true;
+    return false;
+}
+
+}  // namespace
+
 LayoutGroup::~LayoutGroup() {
     std::vector<Gadget*> owned;
     owned.swap(children);
@@ -36,8 +47,9 @@ void LayoutGroup::setAttribute(const TagItem& tag, Window* window) {
     case LAYOUT_HorizAlignment: horizAlignment = static_cast<uint32_t>(tag.ti_Data); break;
     case LAYOUT_AddChild:
         child = asGadget(reinterpret_cast<Object*>(tag.ti_Data));
-        // A child joins one group once; the group it joins owns it from now on.
-        if (child && !child->parent && child != this && !child->owner) {
+        // A child joins one group once; the group it joins owns it from now on. A group that
+        // holds this one cannot also be its child: the tree would own itself.
+        if (child && !child->parent && !child->owner && !holds(child, this)) {
             child->parent = this;
             children.push_back(child);
         }
