@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Fuzzes the readers of outside input with libFuzzer (clang, AddressSanitizer, UBSan):
+#
+#   bash scripts/fuzz.sh [TARGET|all] [SECONDS]     run one target or all of them, in turn,
+#                                                    SECONDS each (default 60; 0: until Ctrl-C)
+#   bash scripts/fuzz.sh corpus                      write the committed seeds anew
+#
+# Targets: fuzz_icon (icon files of the three forms, GetDiskObject and FindToolType),
+# fuzz_picture (GIF files, loadGifFile) and fuzz_tooltypes (tool type lines applied to the
+# settings by readIconToolTypes). The fuzz project in tests/fuzz/ is configured and built
+# with clang into build-fuzz/ (or $FUZZ_BUILD_DIR). Each target works on its own corpus in
+# $FUZZ_WORK_DIR/corpus/TARGET (default build-fuzz/work), which starts from the seeds in
+# tests/fuzz/corpus/TARGET and keeps growing from run to run; the committed seeds are never
+# written to. A crash, leak, timeout or running out of memory stops that target, leaves the
+# input in $FUZZ_WORK_DIR/artifacts/, and makes the script exit with status 1 at the end.
+# Replay an input with: build-fuzz/TARGET FILE. Missing Debian packages are installed first.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo=$(pwd)
+
+targets=(fuzz_icon fuzz_picture fuzz_tooltypes)
+target=${1:-all}
+seconds=${2:-60}
+build=$(realpath -m "${FUZZ_BUILD_DIR:-$repo/build-fuzz}")
+work=$(realpath -m "${FUZZ_WORK_DIR:-$build/work}")
+
+# Input size bounds: icons a little over the 1 MiB that the reader refuses, pictures and
+# tool type lists small enough to keep runs fast. Memory stays well inside the limits: the
+# largest picture allowed, 4096 x 4096, takes 64 MiB.
+declare -A max_len=([fuzz_icon]=1049600 [fuzz_picture]=65536 [fuzz_tooltypes]=8192)
+common_options=(-timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1024 -print_final_stats=1)
+
+case "$target" in
+  all|corpus) ;;
+  fuzz_icon|fuzz_picture|fuzz_tooltypes) targets=("$target") ;;
+  *) echo "usage: $0 [fuzz_icon|fuzz_picture|fuzz_tooltypes|all] [seconds] | $0 corpus" >&2; exit 2 ;;
+esac
+if ! [[ "$seconds" =~ ^[0-9]+$ ]]; then
+  echo "$0: seconds must be a whole number, not '$seconds'" >&2
+  exit 2
+fi
+
+bash scripts/deps.sh cmake clang libclang-rt-14-dev libgif-dev
+
+# Quiet unless something goes wrong; then the whole output is shown.
+mkdir -p "$work"
+quietly() {
+  if ! "$@" >"$work/build.log" 2>&1; then
+    cat "$work/build.log" >&2
+    echo "$0: failed: $*" >&2
+    exit 1
+  fi
+}
+quietly cmake -S tests/fuzz -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang
+quietly cmake --build "$build" -j"$(nproc)"
+
+if [ "$target" = corpus ]; then
+  "$build/make_corpus" tests/fuzz/corpus
+  exit 0
+fi
+
+failed=()
+for name in "${targets[@]}"; do
+  corpus="$work/corpus/$name"
+  artifacts="$work/artifacts"
+  log="$work/$name.log"
+  mkdir -p "$corpus" "$artifacts"
+  for seed in tests/fuzz/corpus/"$name"/*; do
+    [ -e "$corpus/$(basename "$seed")" ] || cp "$seed" "$corpus/"
+  done
+  echo "== $name: fuzzing for ${seconds}s on $corpus (log: $log)"
+  status=0
+  # The private folders the targets write their inputs into go below the work folder.
+  TMPDIR="$work" "$build/$name" "${common_options[@]}" -max_len="${max_len[$name]}" \
+      -max_total_time="$seconds" -dict="tests/fuzz/$name.dict" \
+      -artifact_prefix="$artifacts/$name-" "$corpus" >"$log" 2>&1 || status=$?
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+  echo "   $name: ${runs:-?} inputs run, exit status $status"
+  if [ "$status" -ne 0 ]; then
+    failed+=("$name")
+    grep -E '^(==[0-9]+== ?ERROR|SUMMARY|fuzz check failed|ALARM|.*out-of-memory|.*Test unit written)' "$log" \
+        | sed 's/^/   /' | head -n 20 || true
+  fi
+done
+
+if [ ${#failed[@]} -ne 0 ]; then
+  echo "fuzzing found problems in: ${failed[*]} (inputs in $work/artifacts/)" >&2
+  exit 1
+fi
+echo "fuzzing found nothing"
