@@ -3,10 +3,12 @@
 
 #include "platform/exec.h"
 #include "platform/window.h"
+#include "platform/x11_errors.h"
 
 #include <SDL.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 struct DisplayWindow {
@@ -106,8 +108,13 @@ void translate(const SDL_Event& e) {
 
 bool displayStart() {
     if (state == State::Closed) {
-        bool ok = startEvents() && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-        state = ok ? State::Open : State::Failed;
+        if (!startEvents()) {
+            state = State::Failed;
+            return false;
+        }
+        const char* driver = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+        if (driver && std::strcmp(driver, "x11") == 0) tolerateLateWakeups();
+        state = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 ? State::Open : State::Failed;
     }
     return state == State::Open;
 }
