@@ -127,6 +127,10 @@ void disposeAll() {
     DisposeObject(mainWindowObject);
     DisposeObject(aboutWindowObject);
     DisposeObject(resultWindowObject);
+    // A window object that could not be made never took its layout: nothing else frees it.
+    if (!mainWindowObject) DisposeObject(rootGroup);
+    if (!aboutWindowObject) DisposeObject(aboutGroup);
+    if (!resultWindowObject) DisposeObject(resultGroup);
     for (Object* picture : pictures) DisposeObject(picture);
     forgetHandles();
 }
