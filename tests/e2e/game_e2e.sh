@@ -29,7 +29,8 @@ grep -q "^Exec=env PELLMARK_WORKBENCH=1 $prefix/bin/pellmark %F$" "$prefix/share
 # The version string survives stripping.
 cp "$prefix/lib/pellmark/pellmark" "$work/stripped"
 strip "$work/stripped"
-strings "$work/stripped" | grep -qxF '$VER: pellmark 1.1 [OS4/PPC]' || fail "version string missing"
+strings "$work/stripped" >"$work/strings"
+grep -qxF '$VER: pellmark 1.1 [OS4/PPC]' "$work/strings" || fail "version string missing"
 
 # Without any display: the message on standard output and status 20.
 status=0
@@ -106,7 +107,7 @@ play_line() {
     sleep 0.1
   done
   click "$side_x" $((height - 4 - 11))
-  wait "$game_pid" || fail "the game ended with a failure"
+  wait "$game_pid" || { cat "$work/out" >&2; fail "the game ended with a failure"; }
   game_pid=
   echo "$won"
 }
