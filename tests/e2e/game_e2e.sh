@@ -38,6 +38,14 @@ out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$game" </dev/null 2>"$work/err") || sta
 [ "$status" -eq 20 ] || fail "no display: status $status, expected 20"
 [ "$out" = "couldnt open window!" ] || fail "no display: printed '$out'"
 
+# No usable font: one line naming it on standard error, status 20, and the game never starts.
+printf '<?xml version="1.0"?>\n<fontconfig></fontconfig>\n' >"$work/fonts.conf"
+status=0
+out=$(FONTCONFIG_FILE="$work/fonts.conf" "$game" 2>"$work/err" </dev/null) || status=$?
+[ "$status" -eq 20 ] || fail "no font: status $status, expected 20"
+[ -z "$out" ] || fail "no font: the game printed '$out'"
+[ "$(wc -l <"$work/err")" -eq 1 ] && grep -q font "$work/err" || fail "no font: stderr was '$(cat "$work/err")'"
+
 # A private X server.
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 3>"$work/displayfd" &
 xvfb_pid=$!
