@@ -29,12 +29,11 @@ bool holds(const Gadget* outer, const Gadget* gadget) {
 }  // namespace
 
 LayoutGroup::~LayoutGroup() {
+    // Each child still knows this group while it goes, so that it can reach its window and be
+    // forgotten there (a pressed button, for one); taking it out of the emptied list is harmless.
     std::vector<Gadget*> owned;
     owned.swap(children);
-    for (Gadget* child : owned) {
-        child->parent = nullptr;
-        delete child;
-    }
+    for (Gadget* child : owned) delete child;
 }
 
 void LayoutGroup::forget(Gadget* child) { std::erase(children, child); }
