@@ -189,6 +189,7 @@ void WindowObject::gadgetChanged(Gadget* gadget) {
 
 void WindowObject::forgetGadget(Gadget* gadget) {
     if (pressed == gadget) pressed = nullptr;
+    if (root == gadget) root = nullptr;
 }
 
 void WindowObject::redraw(Gadget* gadget) {
