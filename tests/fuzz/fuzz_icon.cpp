@@ -2,11 +2,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "fuzz_support.h"
 #include "platform/icon.h"
+#include "platform/icon_parse.h"
+#include "support/icon_writer.h"
 
 namespace {
 
@@ -62,6 +65,23 @@ void checkFound(char** toolTypes, const char* name, const char* value) {
     fail("FindToolType value points outside every entry");
 }
 
+// Whatever entries one form gave, written in the classic and in the PNG form they read back
+// the same. Parsed from memory, so that this costs no file writes.
+void checkRoundTrip(const std::vector<std::string>& entries) {
+    constexpr size_t kMaxEntries = 64;
+    if (entries.size() > kMaxEntries) return;
+    icon_writer::ClassicParts classic;
+    classic.toolTypes = entries;
+    const icon_writer::Bytes classicBytes = icon_writer::classicIcon(classic);
+    check(icon_parse::parseClassicIcon(classicBytes) == std::optional<std::vector<std::string>>(entries),
+          "entries written as a classic icon read back differently");
+    std::vector<icon_writer::PngAttribute> attributes;
+    for (const std::string& entry : entries) attributes.push_back(icon_writer::toolType(entry));
+    const icon_writer::Bytes pngBytes = icon_writer::pngIcon(attributes);
+    check(icon_parse::parsePngIcon(pngBytes) == std::optional<std::vector<std::string>>(entries),
+          "entries written as a PNG icon read back differently");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -92,6 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // An entry's own name always finds something: that entry or an earlier one.
     for (size_t i = 4; i < names.size(); ++i)
         check(FindToolType(icon->do_ToolTypes, names[i].c_str()) != nullptr, "an entry's own name is not found");
+    checkRoundTrip(entries);
     check(FindToolType(nullptr, "GRAPHICSDIR") == nullptr, "null array gave a value");
     check(FindToolType(icon->do_ToolTypes, nullptr) == nullptr, "null name gave a value");
 
