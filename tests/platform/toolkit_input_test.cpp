@@ -1,0 +1,332 @@
+// Tests of input: hit testing and press semantics, the input queue, window signals and Wait.
+#include "toolkit_fixture.h"
+
+#include "platform/break_watch.h"
+#include "platform/display.h"
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <thread>
+#include <vector>
+
+namespace toolkit_test {
+namespace {
+
+// A column of buttons with different states, and a row group that asks for releases itself:
+//   A "Alpha" id 1 | B "Read only" id 2 | C "Disabled" id 3 | row group id 9: D id 4, E id 5 |
+//   F "Silent" id 6, which asks for no release reports
+class ToolkitInput : public ToolkitTest {
+protected:
+    void SetUp() override {
+        ToolkitTest::SetUp();
+        a = button({{GA_Text, "Alpha"}, {GA_ID, 1}});
+        b = button({{GA_Text, "Read only"}, {GA_ID, 2}, {GA_ReadOnly, 1}, {GA_RelVerify, 1}});
+        c = button({{GA_Text, "Disabled"}, {GA_ID, 3}, {GA_Disabled, 1}, {GA_RelVerify, 1}});
+        d = button({{GA_Text, "Dee"}, {GA_ID, 4}});
+        e = button({{GA_Text, "Eee"}, {GA_ID, 5}});
+        row = group(false, false, {d, e}, {{GA_RelVerify, 1}, {GA_ID, 9}});
+        f = button({{GA_Text, "Silent"}, {GA_ID, 6}, {GA_RelVerify, 0}});
+        root = group(true, true, {a, b, c, row, f}, {{GA_RelVerify, 1}, {GA_ID, 8}});
+        w = window(root);
+        win = open(w);
+        ASSERT_NE(win, nullptr);
+    }
+
+    Object* a = nullptr;
+    Object* b = nullptr;
+    Object* c = nullptr;
+    Object* d = nullptr;
+    Object* e = nullptr;
+    Object* f = nullptr;
+    Object* row = nullptr;
+    Object* root = nullptr;
+    Object* w = nullptr;
+    Window* win = nullptr;
+};
+
+enum class Spot { A, B, C, D, E, F, OuterPadding, GapAB, GapDE };
+struct Step {
+    char action;  // 'p' press, 'm' move, 'r' release
+    Spot spot;
+    int button = 1;
+};
+struct PressCase {
+    const char* name;
+    std::vector<Step> steps;
+    std::vector<uint32_t> results;
+};
+
+void PrintTo(const PressCase& c, std::ostream* os) { *os << c.name; }
+
+const PressCase kPressCases[] = {
+    {"ClickReportsRelease", {{'p', Spot::A}, {'r', Spot::A}}, {WMHI_GADGETUP | 1}},
+    {"ReleaseOutsideReportsNothing", {{'p', Spot::A}, {'r', Spot::OuterPadding}}, {}},
+    {"MoveOutAndBackInReports", {{'p', Spot::A}, {'m', Spot::GapAB}, {'m', Spot::A}, {'r', Spot::A}}, {WMHI_GADGETUP | 1}},
+    {"MoveOutAndReleaseElsewhere", {{'p', Spot::A}, {'m', Spot::OuterPadding}, {'r', Spot::OuterPadding}}, {}},
+    {"ReleaseOnAnotherButtonReportsNeither", {{'p', Spot::A}, {'m', Spot::D}, {'r', Spot::D}}, {}},
+    {"PressElsewhereThenReleaseOnButton", {{'p', Spot::OuterPadding}, {'m', Spot::A}, {'r', Spot::A}}, {}},
+    {"RightButtonDoesNothing", {{'p', Spot::A, 3}, {'r', Spot::A, 3}}, {}},
+    {"MiddleButtonDoesNothing", {{'p', Spot::A, 2}, {'r', Spot::A, 2}}, {}},
+    {"OtherButtonReleaseLeavesLeftPress", {{'p', Spot::A}, {'r', Spot::A, 3}, {'r', Spot::A}}, {WMHI_GADGETUP | 1}},
+    {"ReadOnlyDoesNotReact", {{'p', Spot::B}, {'r', Spot::B}}, {}},
+    {"DisabledDoesNotReact", {{'p', Spot::C}, {'r', Spot::C}}, {}},
+    {"WithoutRelVerifyReportsNothing", {{'p', Spot::F}, {'r', Spot::F}}, {}},
+    {"OuterPaddingReportsNothing", {{'p', Spot::OuterPadding}, {'r', Spot::OuterPadding}}, {}},
+    {"GapBetweenCellsReportsNothing", {{'p', Spot::GapAB}, {'r', Spot::GapAB}}, {}},
+    {"GroupWithRelVerifyNeverReports", {{'p', Spot::GapDE}, {'r', Spot::GapDE}}, {}},
+    {"NestedButtonReportsItsOwnId", {{'p', Spot::E}, {'r', Spot::E}}, {WMHI_GADGETUP | 5}},
+    {"TwoClicksTwoResults", {{'p', Spot::D}, {'r', Spot::D}, {'p', Spot::A}, {'r', Spot::A}},
+     {WMHI_GADGETUP | 4, WMHI_GADGETUP | 1}},
+};
+
+class PressSemantics : public ToolkitInput, public ::testing::WithParamInterface<PressCase> {
+protected:
+    Rect at(Spot spot) {
+        const Rect ba = testGadgetBox(a);
+        const Rect bd = testGadgetBox(d);
+        switch (spot) {
+        case Spot::A: return centre(a);
+        case Spot::B: return centre(b);
+        case Spot::C: return centre(c);
+        case Spot::D: return centre(d);
+        case Spot::E: return centre(e);
+        case Spot::F: return centre(f);
+        case Spot::OuterPadding: return {2, 2, 1, 1};
+        case Spot::GapAB: return {ba.x + ba.w / 2, ba.y + ba.h, 1, 1};
+        case Spot::GapDE: return {bd.x + bd.w, bd.y + bd.h / 2, 1, 1};
+        }
+        return {};
+    }
+};
+
+TEST_P(PressSemantics, ReportOnlyAReleaseInsideThePressedButton) {
+    // The spots between gadgets really are between them.
+    for (Spot gap : {Spot::OuterPadding, Spot::GapAB, Spot::GapDE}) {
+        const Rect p = at(gap);
+        for (Object* g : {a, b, c, d, e, f}) ASSERT_FALSE(testGadgetBox(g).contains(p.x, p.y));
+    }
+    for (const Step& step : GetParam().steps) {
+        const Rect p = at(step.spot);
+        if (step.action == 'p') testPress(w, p.x, p.y, step.button);
+        if (step.action == 'm') testMove(w, p.x, p.y);
+        if (step.action == 'r') testRelease(w, p.x, p.y, step.button);
+    }
+    EXPECT_EQ(drain(w), GetParam().results);
+    for (Object* g : {a, b, c, d, e, f}) EXPECT_FALSE(testGadgetPressed(g));
+}
+
+INSTANTIATE_TEST_SUITE_P(Toolkit, PressSemantics, ::testing::ValuesIn(kPressCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ToolkitInput, PressShowsPressedUntilTheMouseLeaves) {
+    const Canvas before = testWindowPixels(w);
+    const Rect p = centre(a);
+    testPress(w, p.x, p.y);
+    EXPECT_TRUE(testGadgetPressed(a));
+    const Canvas down = testWindowPixels(w);
+    const Rect changed = differingArea(before, down);
+    EXPECT_FALSE(changed.empty()) << "a pressed button looks the same";
+    EXPECT_TRUE(inside(changed, testGadgetBox(a))) << describe(changed);
+
+    testMove(w, 2, 2);
+    EXPECT_FALSE(testGadgetPressed(a));
+    EXPECT_TRUE(differingArea(before, testWindowPixels(w)).empty());
+    testMove(w, p.x, p.y);
+    EXPECT_TRUE(testGadgetPressed(a));
+    EXPECT_TRUE(differingArea(down, testWindowPixels(w)).empty());
+    testRelease(w, p.x, p.y);
+    EXPECT_FALSE(testGadgetPressed(a));
+    EXPECT_TRUE(differingArea(before, testWindowPixels(w)).empty());
+    EXPECT_EQ(drain(w), std::vector<uint32_t>{WMHI_GADGETUP | 1});
+}
+
+TEST_F(ToolkitInput, ReadOnlyAndDisabledButtonsNeverLookPressed) {
+    const Canvas before = testWindowPixels(w);
+    for (Object* g : {b, c}) {
+        const Rect p = centre(g);
+        testPress(w, p.x, p.y);
+        EXPECT_FALSE(testGadgetPressed(g));
+        EXPECT_TRUE(differingArea(before, testWindowPixels(w)).empty());
+        testRelease(w, p.x, p.y);
+    }
+    EXPECT_EQ(input(w), WMHI_LASTMSG);
+}
+
+TEST_F(ToolkitInput, HandleInputGivesOneResultPerCallAndTheCode) {
+    testClickGadget(a);
+    testKey(w, 0x45);
+    testClickGadget(e);
+    testCloseRequest(w);
+    uint16_t code = 0xffff;
+    EXPECT_EQ(IDoMethod(w, WM_HANDLEINPUT, &code), WMHI_GADGETUP | 1);
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(IDoMethod(w, WM_HANDLEINPUT, &code), WMHI_RAWKEY | 0x45);
+    EXPECT_EQ(IDoMethod(w, WM_HANDLEINPUT, nullptr), WMHI_GADGETUP | 5);
+    EXPECT_EQ(IDoMethod(w, WM_HANDLEINPUT, &code), WMHI_CLOSEWINDOW);
+    EXPECT_EQ(IDoMethod(w, WM_HANDLEINPUT, &code), WMHI_LASTMSG);
+    EXPECT_EQ(IDoMethod(w, WM_HANDLEINPUT, &code), WMHI_LASTMSG);
+}
+
+TEST_F(ToolkitInput, CloseDiscardsQueuedInputAndAClosedWindowHasNone) {
+    testClickGadget(a);
+    testCloseRequest(w);
+    IDoMethod(w, WM_CLOSE);
+    EXPECT_FALSE(testWindowOpen(w));
+    EXPECT_EQ(input(w), WMHI_LASTMSG);
+    // Input that reaches a closed window is not kept for later.
+    testClickAt(w, centre(a).x, centre(a).y);
+    testCloseRequest(w);
+    EXPECT_EQ(input(w), WMHI_LASTMSG);
+    ASSERT_NE(open(w), nullptr);
+    EXPECT_EQ(input(w), WMHI_LASTMSG);
+    // Closing twice, or a window never opened, is harmless.
+    IDoMethod(w, WM_CLOSE);
+    IDoMethod(w, WM_CLOSE);
+    Object* never = window(group(false, false, {button({{GA_Text, "x"}})}));
+    EXPECT_EQ(input(never), WMHI_LASTMSG);
+    IDoMethod(never, WM_CLOSE);
+    EXPECT_FALSE(testWindowOpen(never));
+}
+
+TEST_F(ToolkitInput, CloseWhilePressedForgetsThePress) {
+    const Rect p = centre(a);
+    testPress(w, p.x, p.y);
+    IDoMethod(w, WM_CLOSE);
+    EXPECT_FALSE(testGadgetPressed(a));
+    ASSERT_NE(open(w), nullptr);
+    testRelease(w, p.x, p.y);
+    EXPECT_EQ(input(w), WMHI_LASTMSG);
+}
+
+// The pressed button goes away with its group; later mouse input must not reach it.
+TEST_F(ToolkitInput, RemovingAGroupForgetsAPressInsideIt) {
+    const Rect p = centre(d);
+    testPress(w, p.x, p.y);
+    ASSERT_TRUE(testGadgetPressed(d));
+    SetAttrs(root, {{LAYOUT_RemoveChild, row}});
+    EXPECT_EQ(testChildren(root), (std::vector<Object*>{a, b, c, f}));
+    testMove(w, 1, 1);
+    testMove(w, p.x, p.y);
+    testRelease(w, p.x, p.y);
+    EXPECT_EQ(input(w), WMHI_LASTMSG);
+    testClickGadget(a);
+    EXPECT_EQ(drain(w), std::vector<uint32_t>{WMHI_GADGETUP | 1});
+}
+
+TEST_F(ToolkitInput, OpeningAnOpenWindowChangesNothing) {
+    testClickGadget(a);
+    const uint32_t m = mask(w);
+    const Canvas before = testWindowPixels(w);
+    const Rect boxA = testGadgetBox(a);
+    EXPECT_EQ(open(w), win);
+    EXPECT_EQ(open(w), win);
+    EXPECT_EQ(mask(w), m);
+    EXPECT_EQ(testGadgetBox(a), boxA);
+    EXPECT_TRUE(differingArea(before, testWindowPixels(w)).empty());
+    EXPECT_EQ(drain(w), std::vector<uint32_t>{WMHI_GADGETUP | 1});
+}
+
+TEST_F(ToolkitInput, EveryWindowHasItsOwnSignalBitNeverTheBreak) {
+    std::vector<Object*> more{w};
+    for (int i = 0; i < 5; ++i) more.push_back(window(group(false, false, {})));
+    uint32_t seen = 0;
+    for (Object* each : more) {
+        ASSERT_NE(each, nullptr);
+        const uint32_t m = mask(each);
+        EXPECT_NE(m, 0u);
+        EXPECT_EQ(m & (m - 1), 0u) << "more than one bit: " << m;
+        EXPECT_EQ(m & SIGBREAKF_CTRL_C, 0u);
+        EXPECT_EQ(m & seen, 0u) << "shared bit " << m;
+        seen |= m;
+    }
+    // A disposed window gives its bit back, and a pending signal on it goes with it.
+    Object* last = more.back();
+    const uint32_t freed = mask(last);
+    Signal(freed);
+    forget(last);
+    DisposeObject(last);
+    EXPECT_EQ(PendingSignals() & freed, 0u);
+    Object* again = window(group(false, false, {}));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(mask(again), freed);
+}
+
+TEST_F(ToolkitInput, InputSetsTheWindowsSignalAndWaitTakesIt) {
+    const uint32_t m = mask(w);
+    boundedIdleStep([this](int n) {
+        if (n == 0) testClickGadget(a);
+    });
+    EXPECT_EQ(Wait(m | SIGBREAKF_CTRL_C), m);
+    EXPECT_EQ(PendingSignals() & m, 0u);
+    EXPECT_EQ(drain(w), std::vector<uint32_t>{WMHI_GADGETUP | 1});
+}
+
+TEST_F(ToolkitInput, WaitReturnsOnlyMaskedSignalsAndLeavesTheRest) {
+    Object* otherButton = button({{GA_Text, "other"}, {GA_ID, 7}});
+    Object* other = window(group(false, false, {otherButton}));
+    ASSERT_NE(open(other), nullptr);
+    const uint32_t mine = mask(w);
+    const uint32_t theirs = mask(other);
+    testClickGadget(otherButton);
+    testClickGadget(a);
+    testBreak();
+    EXPECT_EQ(PendingSignals() & (mine | theirs | SIGBREAKF_CTRL_C), mine | theirs | SIGBREAKF_CTRL_C);
+    EXPECT_EQ(Wait(mine), mine);
+    EXPECT_EQ(PendingSignals() & (mine | theirs | SIGBREAKF_CTRL_C), theirs | SIGBREAKF_CTRL_C);
+    EXPECT_EQ(Wait(mine | theirs | SIGBREAKF_CTRL_C), theirs | SIGBREAKF_CTRL_C);
+    EXPECT_EQ(PendingSignals(), 0u);
+    EXPECT_EQ(drain(other), std::vector<uint32_t>{WMHI_GADGETUP | 7});
+}
+
+TEST_F(ToolkitInput, ABreakWhileWaitingOnlyForWindowsStaysPending) {
+    const uint32_t m = mask(w);
+    boundedIdleStep([this](int n) {
+        if (n == 0) testBreak();
+        if (n == 3) testClickGadget(a);
+    });
+    EXPECT_EQ(Wait(m), m);
+    EXPECT_EQ(PendingSignals(), SIGBREAKF_CTRL_C);
+    testSetIdleStep([] { ADD_FAILURE() << "slept with the break pending"; Signal(SIGBREAKF_CTRL_C); });
+    EXPECT_EQ(Wait(m | SIGBREAKF_CTRL_C), SIGBREAKF_CTRL_C);
+    EXPECT_EQ(PendingSignals(), 0u);
+}
+
+TEST_F(ToolkitInput, EachSleepShowsTheChangesMadeBeforeIt) {
+    // The idle step sees the window as it stands when the program sleeps: already presented.
+    const Rect p = centre(a);
+    bool pressedWhenAsleep = false;
+    boundedIdleStep([&](int n) {
+        if (n == 0) {
+            testPress(w, p.x, p.y);
+            return;
+        }
+        pressedWhenAsleep = testGadgetPressed(a);
+        testRelease(w, p.x, p.y);
+    });
+    EXPECT_EQ(Wait(mask(w)), mask(w));
+    EXPECT_TRUE(pressedWhenAsleep);
+}
+
+// SIGINT reaches a sleeping Wait as the break signal through the display's event queue.
+TEST_F(ToolkitInput, SigintBecomesTheBreakSignal) {
+    ASSERT_TRUE(displayStarted());
+    testSetIdleStep({});  // a real sleep on the display's event queue
+    BreakWatch breaks;
+    std::atomic<bool> done{false};
+    std::thread watchdog([&done] {
+        for (int i = 0; i < 200 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!done) displayPostBreak();  // unstick the wait so the failure below is reported
+    });
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(::kill(::getpid(), SIGINT), 0);
+    const uint32_t got = Wait(SIGBREAKF_CTRL_C);
+    const auto took = std::chrono::steady_clock::now() - start;
+    done = true;
+    watchdog.join();
+    EXPECT_EQ(got, SIGBREAKF_CTRL_C);
+    EXPECT_LT(took, std::chrono::seconds(5));
+}
+
+}  // namespace
+}  // namespace toolkit_test
