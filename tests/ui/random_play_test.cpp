@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <limits>
 #include <random>
 #include <sstream>
 #include <string>
@@ -87,6 +88,7 @@ struct Model {
 
 struct Coverage {
     long events = 0;
+    long bursts = 0;  // steps that injected several events for one pass of the loop
     long winsO = 0;
     long winsX = 0;
     long marks = 0;
@@ -127,29 +129,42 @@ class RandomPlay {
 public:
     RandomPlay(uint64_t seed, long events) : seed_(seed), events_(events), random_(seed) {}
 
-    // One step of the script: check what the last event did, then inject the next one.
+    // One step of the script: check what the last events did, then inject the next one or, now
+    // and then, a burst of several that the program then takes from its queues in one pass.
     void step() {
+        ++steps_;
         if (failed_) return;
         if (!started_ && !start()) return;
         if (std::string problem = mismatch(); !problem.empty()) return fail(problem);
-        if (injected_ > 0 && injected_ % kPixelCheckEvery == 0) {
+        if (injected_ >= nextPixelCheck_) {
+            nextPixelCheck_ += kPixelCheckEvery;
             if (std::string problem = pixelMismatch(); !problem.empty()) return fail(problem);
         }
-        if (pending_.empty()) {
-            if (injected_ < events_)
-                plan();
-            else if (!finishing_)
-                planFinish();
+        if (!finishing_ && injected_ >= events_ && pending_.empty()) planFinish();
+        if (finishing_) {
+            if (!pending_.empty()) {
+                inject(pending_.front());
+                pending_.pop_front();
+            }
+            return;  // once the finish is injected the program should be gone
         }
-        if (pending_.empty()) return;  // the finish has been injected; the program should be gone
-        Event event = pending_.front();
-        pending_.pop_front();
-        inject(event);
+        int burst = chance(0.1) ? between(2, 6) : 1;
+        if (burst > 1) ++coverage_.bursts;
+        for (; burst > 0; --burst) {
+            if (pending_.empty()) {
+                if (injected_ >= events_) break;
+                plan();
+            }
+            inject(pending_.front());
+            pending_.pop_front();
+        }
+        drainQueued();
     }
 
     // Steps for every event, the last action's overrun and the finish, and more that must never run.
     long stepsWanted() const { return events_ + 16; }
-    long stepsExpected() const { return finishStart_ + finishLength_; }
+    // The finish's events go one per step, and the last of them ends the loop.
+    long stepsExpected() const { return finishStep_ + finishLength_ - 1; }
     bool failed() const { return failed_; }
     const std::string& failure() const { return failure_; }
     bool endedByQuit() const { return endByQuit_; }
@@ -192,8 +207,13 @@ private:
         return area;
     }
 
-    // Anywhere in the window, a little beyond its edges included.
+    // Anywhere in the window, a little beyond its edges included; rarely very far off.
     void pointIn(const Rect& area, int& x, int& y) {
+        if (chance(0.01)) {
+            x = chance(0.5) ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
+            y = between(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+            return;
+        }
         x = between(area.x - 8, area.x + area.w + 7);
         y = between(area.y - 8, area.y + area.h + 7);
     }
@@ -339,7 +359,7 @@ private:
     // Lets go of any held press, then ends the run by Quit or by the main window's close gadget.
     void planFinish() {
         finishing_ = true;
-        finishStart_ = injected_;
+        finishStep_ = steps_;
         pending_.push_back(Event{Event::Release, MAIN, -1, -1, 1});
         if (endByQuit_) {
             Rect box = testGadgetBox(gadgets[GAD_QUIT]);
@@ -394,7 +414,7 @@ private:
                 model_.pressed = nullptr;
                 model_.pressedInside = false;
                 if (testGadgetBox(gadget).contains(event.x, event.y))
-                    activate(gadget);
+                    released_.push_back(gadget);
                 else
                     ++coverage_.cancelledClicks;
             }
@@ -405,19 +425,31 @@ private:
             break;
         case Event::Close:
             testCloseRequest(target);
-            if (open && event.window == RESULT) {
-                model_.resultOpen = false;
-                ++coverage_.resultClosings;
-            } else if (open && event.window == ABOUT) {
-                model_.aboutOpen = false;
-                ++coverage_.aboutClosings;
-            }
+            // Only an open window takes the request; it acts when its queue is drained.
+            if (open && event.window == RESULT) closeResultQueued_ = true;
+            if (open && event.window == ABOUT) closeAboutQueued_ = true;
             break;
         case Event::Break:
             testBreak();
             ++coverage_.breaks;
             break;
         }
+    }
+
+    // What the events of one step lead to once the program drains its windows in one pass:
+    // the About window first, then the result window, then the main window's releases in order.
+    void drainQueued() {
+        if (closeAboutQueued_ && model_.aboutOpen) {
+            model_.aboutOpen = false;
+            ++coverage_.aboutClosings;
+        }
+        if (closeResultQueued_ && model_.resultOpen) {
+            model_.resultOpen = false;
+            ++coverage_.resultClosings;
+        }
+        closeAboutQueued_ = closeResultQueued_ = false;
+        for (Object* gadget : released_) activate(gadget);
+        released_.clear();
     }
 
     // A reported release of a gadget of the main window, as the game must answer it.
@@ -563,10 +595,15 @@ private:
     bool finishing_ = false;
     bool endByQuit_ = true;
     long finishLength_ = 3;
-    long finishStart_ = 0;
+    long finishStep_ = 0;
+    long steps_ = 0;
     long injected_ = 0;
+    long nextPixelCheck_ = kPixelCheckEvery;
     std::string failure_;
     std::vector<Object*> pressable_;
+    std::vector<Object*> released_;  // releases reported in this step, in order
+    bool closeAboutQueued_ = false;
+    bool closeResultQueued_ = false;
     std::deque<Event> pending_;
     std::deque<std::string> recent_;
     Model model_;
@@ -588,11 +625,11 @@ TEST(RandomPlay, EveryEventLeavesBoardLabelsTurnAndWindowsConsistent) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
     const Coverage& c = play.coverage();
-    std::printf("random play: %ld events in %.1f s; wins X %ld, O %ld; marks %ld; presses on taken cells or a "
+    std::printf("random play: %ld events (%ld bursts) in %.1f s; wins X %ld, O %ld; marks %ld; presses on taken cells or a "
                 "won board %ld; clicks let go elsewhere %ld; new games %ld (%ld after a win); resets %ld; "
                 "About opened %ld, closed %ld; result windows closed %ld; events to closed windows %ld; "
                 "breaks %ld; keys %ld; pixel checks %ld; ended by %s\n",
-                c.events, seconds, c.winsX, c.winsO, c.marks, c.takenOrFrozenPresses, c.cancelledClicks,
+                c.events, c.bursts, seconds, c.winsX, c.winsO, c.marks, c.takenOrFrozenPresses, c.cancelledClicks,
                 c.newGames, c.newGamesAfterWin, c.resets, c.aboutOpenings, c.aboutClosings, c.resultClosings,
                 c.closedWindowEvents, c.breaks, c.keys, c.pixelChecks,
                 play.endedByQuit() ? "Quit" : "the close gadget");
