@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
 
 struct DisplayWindow {
     SDL_Window* sdl = nullptr;
@@ -31,6 +33,27 @@ const char* driverForSession() {
     return "x11";
 }
 
+// Sets one environment variable for the life of the object, then puts back what was there.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value) : name_(name) {
+        if (const char* before = std::getenv(name)) before_ = before;
+        setenv(name, value, 1);
+    }
+    ~ScopedVariable() {
+        if (before_)
+            setenv(name_, before_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> before_;
+};
+
 void setHints() {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -42,6 +65,12 @@ void setHints() {
 bool startEvents() {
     if (!eventsStarted) {
         setHints();
+        // SDL's start connects to the session message bus, for input methods and the screen
+        // saver; the game takes no text and inhibits nothing. Without a bus in the environment
+        // libdbus forks and waits for dbus-launch (0.5 ms at best, several under load; where
+        // dbus-x11 is installed it starts a bus daemon that outlives the game). An address
+        // that names no bus makes SDL go without one at once.
+        ScopedVariable noBus("DBUS_SESSION_BUS_ADDRESS", "disabled:");
         eventsStarted = SDL_InitSubSystem(SDL_INIT_EVENTS) == 0;
     }
     return eventsStarted;
@@ -114,6 +143,10 @@ bool displayStart() {
         }
         const char* driver = SDL_GetHint(SDL_HINT_VIDEODRIVER);
         if (driver && std::strcmp(driver, "x11") == 0) tolerateLateWakeups();
+        // SDL's X11 start opens an input method for text input, which parses the locale's
+        // compose table (5,700 lines for UTF-8 locales: 9 of the 11 ms the video start took).
+        // The game reads keys as raw codes and takes no text, so the input method gets none.
+        ScopedVariable noCompose("XCOMPOSEFILE", "/dev/null");
         state = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 ? State::Open : State::Failed;
     }
     return state == State::Open;
