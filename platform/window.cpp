@@ -14,6 +14,7 @@ Object* makeWindow() { return new WindowObject; }
 Class windowClass{"window.class", makeWindow};
 
 std::vector<WindowObject*> windows;
+uint64_t presents = 0;
 
 constexpr size_t kMaxQueued = 4096;      // input beyond this is dropped, not hoarded
 constexpr size_t kMaxDamageRects = 16;   // more changed areas are presented as their union
@@ -34,6 +35,8 @@ const std::vector<WindowObject*>& allWindowObjects() { return windows; }
 void presentAllWindows() {
     for (WindowObject* w : windows) w->present();
 }
+
+uint64_t presentCount() { return presents; }
 
 WindowObject::WindowObject() : signalBit(AllocSignal()) { windows.push_back(this); }
 
@@ -214,6 +217,7 @@ void WindowObject::redrawAll() {
 void WindowObject::present() {
     if (!window || damage.empty()) return;
     displayPresent(window->display, canvas, damage);
+    ++presents;
     damage.clear();
 }
 

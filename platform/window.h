@@ -69,3 +69,5 @@ private:
 const std::vector<WindowObject*>& allWindowObjects();
 // Presents the changes of every open window; called right before the program sleeps.
 void presentAllWindows();
+// How many updates windows have handed to the display so far; benchmarks count with it.
+uint64_t presentCount();
