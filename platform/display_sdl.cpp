@@ -202,15 +202,22 @@ void displayPresent(DisplayWindow* window, const Canvas& canvas, std::span<const
         SDL_FreeSurface);
     if (!source) return;
     SDL_SetSurfaceBlendMode(source.get(), SDL_BLENDMODE_NONE);
+    // The window can be resized from outside (by a window manager or another client), so its
+    // surface may be smaller than the canvas: only what lies on it is updated, as X refuses a
+    // put beyond it and Xlib then ends the program.
+    const SDL_Rect surface{0, 0, target->w, target->h};
     std::vector<SDL_Rect> rects;
     rects.reserve(areas.size());
     for (const Rect& area : areas) {
         SDL_Rect r{area.x, area.y, area.w, area.h};
-        SDL_Rect to = r;
-        SDL_BlitSurface(source.get(), &r, target, &to);
-        rects.push_back(r);
+        SDL_Rect visible;
+        if (!SDL_IntersectRect(&r, &surface, &visible)) continue;
+        SDL_Rect to = visible;
+        SDL_BlitSurface(source.get(), &visible, target, &to);
+        rects.push_back(visible);
     }
-    SDL_UpdateWindowSurfaceRects(window->sdl, rects.data(), static_cast<int>(rects.size()));
+    if (!rects.empty())
+        SDL_UpdateWindowSurfaceRects(window->sdl, rects.data(), static_cast<int>(rects.size()));
 }
 
 bool displayReadPixels(DisplayWindow* window, Canvas& out) {
