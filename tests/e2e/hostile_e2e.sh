@@ -33,10 +33,8 @@ cp "$app/pellmark.info" "$work/info.good"
 sanitized=no
 grep -q '^PELLMARK_SANITIZE:BOOL=ON$' "$build/CMakeCache.txt" && sanitized=yes
 [ "$sanitized" = yes ] || command -v valgrind >/dev/null || fail "valgrind is not installed"
-supp=$(cd "$(dirname "$0")/../sanitizers" && pwd)/valgrind.supp
 memcheck=(valgrind --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite
           --log-file="$work/memcheck.log")
-[ -f "$supp" ] && memcheck+=(--suppressions="$supp")
 # No definitely lost block and no error: invalid reads and writes, uses of unset values, bad frees.
 # The log holds a summary for every process, the game's and any child a library forks.
 memcheck_clean() {
@@ -148,6 +146,19 @@ after=$(cpu_ticks "$game_pid")
 click_cell 6 8
 shot
 cell_shows 6 8 2 || fail "after the SIGINTs a click did not place X"
+quit_game
+
+# --- The window resized from outside, as a window manager may do to any window ---------------
+say "resized from outside"
+start_game "$game"
+for size in "300 120" "1000 700" "$width $height"; do
+  xdotool windowsize "$win" $size
+  sleep 0.3
+  click_cell 0 1
+  kill -0 "$game_pid" 2>/dev/null || fail "the game ended when its window was resized to $size"
+done
+shot
+cell_shows 0 1 2 || fail "after the resizes the cell does not show X"
 quit_game
 
 # --- Damaged pictures --------------------------------------------------------------------------
