@@ -191,7 +191,10 @@ void WindowObject::gadgetChanged(Gadget* gadget) {
 }
 
 void WindowObject::forgetGadget(Gadget* gadget) {
-    if (pressed == gadget) pressed = nullptr;
+    if (pressed == gadget) {
+        pressed = nullptr;
+        pressedInside = false;
+    }
     if (root == gadget) root = nullptr;
 }
 
