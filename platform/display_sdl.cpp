@@ -60,6 +60,10 @@ void setHints() {
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEODRIVER, driverForSession());
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // A click on a window that is not active acts on the gadget under it as well as making the
+    // window active; by default SDL drops such a click, so after a win had made the result
+    // window active, New Game (or a cell) in the main window took two clicks.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
 }
 
 bool startEvents() {
