@@ -161,6 +161,21 @@ shot
 cell_shows 0 1 2 || fail "after the resizes the cell does not show X"
 quit_game
 
+# --- A click that makes the window active acts as well --------------------------------------
+say "clicks that activate the window"
+start_game "$game"
+root=$(xwininfo -root | awk '/Window id:/ {print $4}')
+for c in 1 2 3; do
+  xdotool windowfocus "$root"
+  sleep 0.1
+  # Focus and click in one go: the click arrives while the focus change is being taken in.
+  xdotool windowfocus "$win" mousemove --window "$win" "$(cell_x "$c")" "$(cell_y 6)" click 1
+  sleep 0.2
+done
+shot
+cell_shows 6 1 2 && cell_shows 6 2 1 && cell_shows 6 3 2 || fail "a click that activated the window was dropped"
+quit_game
+
 # --- Damaged pictures --------------------------------------------------------------------------
 # Each kind replaces all three pictures; the board must still be drawn, clickable and winnable.
 pictures() {
@@ -178,10 +193,12 @@ pictures() {
       # A valid header and image descriptor claiming 65535 × 65535, with a two-colour table.
       huge) printf 'GIF89a\xff\xff\xff\xff\x80\x00\x00\x00\x00\x00\xff\xff\xff,\x00\x00\x00\x00\xff\xff\xff\xff\x00\x02\x02\x44\x01\x00;' >"$f" ;;
       fifo) mkfifo "$f" ;;
+      directory) mkdir "$f" ;;
+      endless) ln -s /dev/zero "$f" ;;
     esac
   done
 }
-for kind in missing empty truncated random huge fifo; do
+for kind in missing empty truncated random huge fifo directory endless; do
   say "pictures: $kind"
   pictures "$kind"
   start_game "$game"
@@ -195,13 +212,16 @@ cp -r "$work/gfx.good" "$app/gfx"
 
 # --- Damaged and oversized icons, read by a desktop start --------------------------------------
 # Each is ignored: the defaults apply, so the pictures come from gfx and five in a row wins.
-for kind in huge empty random; do
+for kind in huge empty random fifo directory endless; do
   say "icon: $kind"
-  rm -f "$app/pellmark.info"
+  rm -rf "$app/pellmark.info"
   case $kind in
     huge) truncate -s 100M "$app/pellmark.info" ;;
     empty) : >"$app/pellmark.info" ;;
     random) head -c 65536 /dev/urandom >"$app/pellmark.info" ;;
+    fifo) mkfifo "$app/pellmark.info" ;;
+    directory) mkdir "$app/pellmark.info" ;;
+    endless) ln -s /dev/zero "$app/pellmark.info" ;;
   esac
   start_game env PELLMARK_WORKBENCH=1 "$game"
   shot
@@ -212,6 +232,7 @@ done
 
 say "GRAPHICSDIR of 5,000 characters"
 long=$(head -c 5000 /dev/zero | tr '\0' a)
+rm -rf "$app/pellmark.info"
 printf 'GRAPHICSDIR=%s\nHOWMANYTOWIN=5\n' "$long" >"$app/pellmark.info"
 start_game env PELLMARK_WORKBENCH=1 "$game"
 shot
@@ -225,6 +246,7 @@ shot
 cell_shows 0 1 0 || fail "GRAPHICSDIR of 5,000 characters: the folder of its first 251 is not used"
 quit_game
 rm -rf "${app:?}/${long:0:251}"
+rm -rf "$app/pellmark.info"
 cp "$work/info.good" "$app/pellmark.info"
 
 # --- A whole match under memcheck --------------------------------------------------------------
