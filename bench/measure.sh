@@ -7,7 +7,7 @@
 # Installs what it needs (through sudo when not root), builds into build-bench/ (Release; the
 # environment variable PELLMARK_BENCH_BUILD names another folder), then
 # in each round starts Pellmark, the peer, the SDL2 floor and the Xlib floor, one after the
-# other, and takes for each:
+# other (each round starting with the next of them), and takes for each:
 #   - the time from exec to its first viewable top-level window, seen by bench/window_watch
 #     (an X client woken by every map on the root and looking at least every millisecond);
 #   - its resident memory (VmRSS) two seconds after that window appeared;
@@ -98,10 +98,23 @@ open_all_windows() {
   return 1
 }
 
+# Ends a started program and the helpers in its process group, and waits until it is gone.
+stop() {
+  kill -- "-$1" 2>/dev/null || true
+  for _ in $(seq 100); do kill -0 "$1" 2>/dev/null || break; sleep 0.02; done
+  group=
+}
+
 # One start of one program; appends "startup_ms rss_kib idle_ticks idle_switches" to its file.
+# The timed start follows an untimed one: every program then starts with its files in the page
+# cache, which memory reclaim may have thinned during the idle phase before.
 measure() {
   local name=$1; shift
   local ms pid win
+  if read -r ms pid win < <("$watch" --log "$work/$name.log" -- "$@"); then
+    group=$pid
+    stop "$pid"
+  fi
   if ! read -r ms pid win < <("$watch" --log "$work/$name.log" -- "$@"); then
     echo "FAIL: $name showed no window; its output:" >&2
     cat "$work/$name.log" >&2
@@ -117,9 +130,7 @@ measure() {
   t0=$(ticks "$pid"); s0=$(switches "$pid")
   sleep "$idle_seconds"
   t1=$(ticks "$pid"); s1=$(switches "$pid")
-  kill -- "-$pid" 2>/dev/null || true
-  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.02; done
-  group=
+  stop "$pid"
   echo "$ms $rss $((t1 - t0)) $((s1 - s0))" >>"$work/$name.txt"
   printf 'round %d  %-10s  window %7s ms  rss %7s KiB  idle %s ticks, %s switches\n' \
     "$round" "$name" "$ms" "$rss" "$((t1 - t0))" "$((s1 - s0))"
@@ -133,9 +144,12 @@ declare -A command=(
   [floor_xlib]="$build/bench/floor_xlib"
 )
 echo
-echo "== $rounds rounds under Xvfb ($DISPLAY), the four programs in turn"
+echo "== $rounds rounds under Xvfb ($DISPLAY), the four programs in turn, each round starting one further on"
 for ((round = 1; round <= rounds; round++)); do
-  for name in "${programs[@]}"; do measure "$name" "${command[$name]}"; done
+  for ((i = 0; i < ${#programs[@]}; i++)); do
+    name=${programs[(i + round - 1) % ${#programs[@]}]}
+    measure "$name" "${command[$name]}"
+  done
 done
 
 # Installed size of the packages a program needs at run time: its Depends and Pre-Depends,
