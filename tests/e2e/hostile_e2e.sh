@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Hostile conditions, end to end on the installed game under Xvfb: a flood of SIGINTs, no display,
-# damaged pictures, damaged and oversized icons, an overlong GRAPHICSDIR, and memcheck runs.
+# resizes from outside, clicks that activate the window, damaged pictures, damaged and oversized
+# icons, an overlong GRAPHICSDIR, and memcheck runs.
 # Usage: hostile_e2e.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -100,6 +101,7 @@ quit_game() {
   local status=0
   wait "$game_pid" || status=$?
   game_pid=
+  [ "$status" -eq 99 ] && cat "$work/memcheck.log" >&2
   [ "$status" -eq 0 ] || fail "the game ended with status $status"
   [ ! -s "$work/out" ] || fail "the game printed on standard output: $(head -c 200 "$work/out")"
 }
