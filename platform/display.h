@@ -4,7 +4,6 @@
 #include "platform/canvas.h"
 
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <string>
 
@@ -23,8 +22,6 @@ struct InputEvent {
 
 // Opens the display once; false when there is none. Later calls report the first outcome.
 bool displayStart();
-// As displayStart, while `alongside` runs on a second thread; returns once both are done.
-bool displayStartAlongside(const std::function<void()>& alongside);
 bool displayStarted();
 // Closes every window and the display.
 void displayStop();

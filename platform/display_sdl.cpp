@@ -9,12 +9,9 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <locale.h>
 #include <memory>
 #include <optional>
 #include <string>
-#include <system_error>
-#include <thread>
 
 struct DisplayWindow {
     SDL_Window* sdl = nullptr;
@@ -37,18 +34,13 @@ const char* driverForSession() {
 }
 
 // Sets one environment variable for the life of the object, then puts back what was there.
-// A variable that already holds the value is left alone: nested scopes change nothing.
 class ScopedVariable {
 public:
     ScopedVariable(const char* name, const char* value) : name_(name) {
-        const char* before = std::getenv(name);
-        if (before && std::strcmp(before, value) == 0) return;
-        changed_ = true;
-        if (before) before_ = before;
+        if (const char* before = std::getenv(name)) before_ = before;
         setenv(name, value, 1);
     }
     ~ScopedVariable() {
-        if (!changed_) return;
         if (before_)
             setenv(name_, before_->c_str(), 1);
         else
@@ -59,21 +51,8 @@ public:
 
 private:
     const char* name_;
-    bool changed_ = false;
     std::optional<std::string> before_;
 };
-
-// SDL's start connects to the session message bus, for input methods and the screen saver;
-// the game takes no text and inhibits nothing. Without a bus in the environment libdbus forks
-// and waits for dbus-launch (0.5 ms at best, several under load; where dbus-x11 is installed
-// it starts a bus daemon that outlives the game). An address that names no bus makes SDL go
-// without one at once.
-ScopedVariable noMessageBus() { return ScopedVariable("DBUS_SESSION_BUS_ADDRESS", "disabled:"); }
-
-// SDL's X11 start opens an input method for text input, which parses the locale's compose
-// table (5,700 lines for UTF-8 locales: 9 of the 11 ms the video start took). The game reads
-// keys as raw codes and takes no text, so the input method gets none.
-ScopedVariable noComposeTable() { return ScopedVariable("XCOMPOSEFILE", "/dev/null"); }
 
 void setHints() {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -90,7 +69,12 @@ void setHints() {
 bool startEvents() {
     if (!eventsStarted) {
         setHints();
-        const ScopedVariable noBus = noMessageBus();
+        // SDL's start connects to the session message bus, for input methods and the screen
+        // saver; the game takes no text and inhibits nothing. Without a bus in the environment
+        // libdbus forks and waits for dbus-launch (0.5 ms at best, several under load; where
+        // dbus-x11 is installed it starts a bus daemon that outlives the game). An address
+        // that names no bus makes SDL go without one at once.
+        ScopedVariable noBus("DBUS_SESSION_BUS_ADDRESS", "disabled:");
         eventsStarted = SDL_InitSubSystem(SDL_INIT_EVENTS) == 0;
     }
     return eventsStarted;
@@ -163,36 +147,13 @@ bool displayStart() {
         }
         const char* driver = SDL_GetHint(SDL_HINT_VIDEODRIVER);
         if (driver && std::strcmp(driver, "x11") == 0) tolerateLateWakeups();
-        const ScopedVariable noCompose = noComposeTable();
+        // SDL's X11 start opens an input method for text input, which parses the locale's
+        // compose table (5,700 lines for UTF-8 locales: 9 of the 11 ms the video start took).
+        // The game reads keys as raw codes and takes no text, so the input method gets none.
+        ScopedVariable noCompose("XCOMPOSEFILE", "/dev/null");
         state = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 ? State::Open : State::Failed;
     }
     return state == State::Open;
-}
-
-bool displayStartAlongside(const std::function<void()>& alongside) {
-    // SDL's start reads the variables below, and its X11 start sets the process's locale for a
-    // moment (to open its input method). So the variables are set before the second thread
-    // exists and put back after it has ended, and that thread works in a locale of its own:
-    // it never reads either while the start changes it.
-    const ScopedVariable noBus = noMessageBus();
-    const ScopedVariable noCompose = noComposeTable();
-    std::thread worker;
-    try {
-        worker = std::thread([&alongside] {
-            locale_t own = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-            if (own) uselocale(own);
-            alongside();
-            if (own) {
-                uselocale(LC_GLOBAL_LOCALE);
-                freelocale(own);
-            }
-        });
-    } catch (const std::system_error&) {
-        alongside();  // no second thread to be had: one after the other
-    }
-    const bool started = displayStart();
-    if (worker.joinable()) worker.join();
-    return started;
 }
 
 bool displayStarted() { return state == State::Open; }

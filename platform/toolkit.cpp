@@ -10,14 +10,7 @@ bool openToolkit(std::string* error) {
         *error = "cannot open the window classes";
         return false;
     }
-    if (fontIsOpen()) return true;
-    // Finding and opening the font (fontconfig reads its configuration and caches) and starting
-    // the display (SDL and the X server) do not depend on each other and take about as long,
-    // so the display starts while a second thread opens the font. A display that does not
-    // start is no failure here: the program's first window reports it.
-    bool opened = false;
-    displayStartAlongside([&opened, error] { opened = openFont(error); });
-    return opened;
+    return fontIsOpen() || openFont(error);
 }
 
 void closeToolkit() {
