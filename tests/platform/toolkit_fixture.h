@@ -8,6 +8,7 @@
 #include "platform/testing.h"
 
 #include "support/gif_writer.h"
+#include "support/toolkit_environment.h"
 
 #include <gtest/gtest.h>
 
@@ -24,21 +25,6 @@
 namespace toolkit_test {
 
 namespace fs = std::filesystem;
-
-// Opens the toolkit once per test program and closes it at the end; the offscreen video driver
-// is chosen unless the caller named one.
-class ToolkitEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        std::string error;
-        ASSERT_TRUE(openToolkit(&error)) << error;
-    }
-    void TearDown() override { closeToolkit(); }
-};
-
-inline ::testing::Environment* const kEnvironment =
-    ::testing::AddGlobalTestEnvironment(new ToolkitEnvironment);
 
 inline std::string describe(Rect r) {
     return "{" + std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.w) + "x" +

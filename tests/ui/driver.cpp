@@ -6,6 +6,7 @@
 #include "platform/startup.h"
 #include "platform/testing.h"
 #include "ui/handles.h"
+#include "support/toolkit_environment.h"
 
 #include <gtest/gtest.h>
 
@@ -13,19 +14,6 @@
 #include <cstring>
 
 namespace {
-
-// Opens the toolkit once for the whole test program, headless unless told otherwise.
-class ToolkitEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        std::string error;
-        ASSERT_TRUE(openToolkit(&error)) << error;
-    }
-    void TearDown() override { closeToolkit(); }
-};
-
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new ToolkitEnvironment);
 
 void resetGame() {
     std::memset(Board, 0, sizeof Board);
