@@ -80,15 +80,7 @@ void writeIconSeeds(SeedFolder& seeds) {
     seeds.add("png_cut_before_end", cut(png, png.size() - 6));
 }
 
-gifwriter::Picture stripes() {
-    gifwriter::Picture picture;
-    picture.width = 5;
-    picture.height = 11;
-    picture.palette = {{0x10, 0x20, 0x30}, {0xff, 0x00, 0x00}, {0x00, 0xff, 0x00}, {0x01, 0x02, 0xfe}};
-    for (int y = 0; y < picture.height; ++y)
-        for (int x = 0; x < picture.width; ++x) picture.pixels.push_back(static_cast<uint8_t>((x * 3 + y) % 4));
-    return picture;
-}
+using gifwriter::stripes;
 
 void writePictureSeeds(SeedFolder& seeds) {
     using gifwriter::encode;

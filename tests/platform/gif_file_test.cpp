@@ -21,6 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using gifwriter::Picture;
 using gifwriter::Rgb;
+using gifwriter::stripes;
 
 constexpr uint32_t kClear = 0x00000000u;
 
@@ -50,18 +51,6 @@ protected:
 private:
     fs::path dir_;
 };
-
-// A 5 × 11 picture over four colours with every row different, so that a row put in the wrong
-// place shows; 11 rows reach all four interlace passes.
-Picture stripes() {
-    Picture picture;
-    picture.width = 5;
-    picture.height = 11;
-    picture.palette = {{0x10, 0x20, 0x30}, {0xff, 0x00, 0x00}, {0x00, 0xff, 0x00}, {0x01, 0x02, 0xfe}};
-    for (int y = 0; y < picture.height; ++y)
-        for (int x = 0; x < picture.width; ++x) picture.pixels.push_back(static_cast<uint8_t>((x * 3 + y) % 4));
-    return picture;
-}
 
 uint32_t argb(const Rgb& colour) {
     return 0xFF000000u | (uint32_t{colour.r} << 16) | (uint32_t{colour.g} << 8) | colour.b;

@@ -218,4 +218,16 @@ inline void writeFile(const std::string& path, const std::vector<uint8_t>& bytes
     if (!out) throw std::runtime_error("gif writer: cannot write " + path);
 }
 
+// A 5 × 11 picture over four colours with every row different, so that a row put in the wrong
+// place shows; 11 rows reach all four interlace passes.
+inline Picture stripes() {
+    Picture picture;
+    picture.width = 5;
+    picture.height = 11;
+    picture.palette = {{0x10, 0x20, 0x30}, {0xff, 0x00, 0x00}, {0x00, 0xff, 0x00}, {0x01, 0x02, 0xfe}};
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) picture.pixels.push_back(static_cast<uint8_t>((x * 3 + y) % 4));
+    return picture;
+}
+
 }  // namespace gifwriter
