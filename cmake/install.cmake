@@ -15,6 +15,11 @@ install(FILES ${PROJECT_BINARY_DIR}/install-link/pellmark DESTINATION ${CMAKE_IN
 
 install(FILES ${PROJECT_SOURCE_DIR}/data/pellmark.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+# The same pictures the windows carry, for menus and docks that prefer pixels.
+foreach(size 16 32 48 64 128)
+  install(FILES ${PROJECT_SOURCE_DIR}/data/icons/${size}x${size}/pellmark.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+endforeach()
 
 # The menu entry names the installed program by its full path, known only at install time.
 install(CODE "
@@ -34,6 +39,7 @@ set(CPACK_PACKAGE_DESCRIPTION
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libsdl2-2.0-0, libsdl2-ttf-2.0-0, libgif7, libfontconfig1, fonts-dejavu-core, libc6, libstdc++6")
+# The libraries come from what the program links (dpkg-shlibdeps); the font is read at run time.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
 include(CPack)

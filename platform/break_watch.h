@@ -1,10 +1,10 @@
-// Turns SIGINT into the break signal without ever calling the display from a signal handler.
+// Turns SIGINT into the break signal without running anything of the toolkit off its thread.
 #pragma once
 
 #include <pthread.h>
 
-// While it lives, SIGINT is blocked in every thread started after it and taken by a small
-// thread of its own, which posts a break to the display's event queue.
+// While it lives, SIGINT is blocked in this thread and every thread started after it, and taken
+// by a small thread of its own, which writes one byte to a pipe that Wait sleeps on.
 class BreakWatch {
 public:
     BreakWatch();
@@ -15,4 +15,5 @@ public:
 private:
     pthread_t thread{};
     bool running = false;
+    int fds[2] = {-1, -1};
 };

@@ -1,48 +1,100 @@
-// The narrow seam between the toolkit and the display system: windows, pixels out, input in.
+// The narrow seam between the toolkit and a display server: windows and pixels out, events pulled in.
 #pragma once
 
 #include "platform/canvas.h"
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
-struct DisplayWindow;  // one window on the display, opaque to the toolkit
-struct WindowObject;
+// A back end's name for one of its windows; 0 names none.
+using DisplayHandle = uint32_t;
 
-// Input as the toolkit sees it, already addressed to one window.
-struct InputEvent {
-    enum Kind { MouseDown, MouseUp, MouseMove, Key, CloseRequest, Expose };
+// Input and window news, in the window's own coordinates, as the toolkit consumes them.
+struct DisplayEvent {
+    enum Kind {
+        MouseDown,      // button 1 left, 2 middle, 3 right (others: 0)
+        MouseUp,
+        MouseMove,
+        PointerLost,    // a press can no longer end in this window (grab taken, focus gone)
+        Key,            // key: a raw key code
+        CloseRequest,   // the user asked the window to close (frame's close button)
+        Expose,         // area must be shown again from the canvas
+        Destroyed,      // the window went away without the toolkit asking
+    };
     Kind kind = MouseMove;
+    DisplayHandle window = 0;
     int x = 0;
     int y = 0;
-    int button = 1;     // 1 left, 2 middle, 3 right
-    uint32_t key = 0;   // a raw key code for Key
+    int button = 0;
+    uint32_t key = 0;
+    Rect area;          // for Expose
+
+    bool operator==(const DisplayEvent&) const = default;
 };
 
+// An application icon at one size, 0xAARRGGBB pixels.
+struct IconImage {
+    int size = 0;
+    std::vector<uint32_t> pixels;
+};
+
+// What a window asks of the display when it opens.
+struct WindowSpec {
+    std::string title;
+    int width = 0;
+    int height = 0;
+    // The program's first window; the others are dialogs that belong to it and stay above it.
+    DisplayHandle parent = 0;
+};
+
+// One connection to a display server. The toolkit owns it, calls it from one thread and pulls
+// events from it; a back end never calls back into the toolkit.
+class Display {
+public:
+    Display() = default;
+    Display(const Display&) = delete;
+    Display& operator=(const Display&) = delete;
+    virtual ~Display() = default;
+
+    // A visible window of the given inner size, centred where the server lets us, not resizable;
+    // 0 on failure.
+    virtual DisplayHandle openWindow(const WindowSpec& spec) = 0;
+    virtual void closeWindow(DisplayHandle window) = 0;
+    virtual void raiseWindow(DisplayHandle window) = 0;
+    virtual void setTitle(DisplayHandle window, const std::string& title) = 0;
+    virtual void resizeWindow(DisplayHandle window, int width, int height) = 0;
+    // The icon the server shows for every window opened after this call.
+    virtual void setIcons(std::vector<IconImage> icons) { (void)icons; }
+
+    // Puts the given areas of the canvas on the window, as one update. The areas are inside the
+    // canvas, which has the window's size.
+    virtual void present(DisplayHandle window, const Canvas& canvas, std::span<const Rect> areas) = 0;
+
+    // The descriptor to sleep on: readable when events may have arrived.
+    virtual int descriptor() const = 0;
+    // Sends what is buffered; called before every sleep.
+    virtual void flush() = 0;
+    // Takes one event that has arrived, reading the descriptor if needed; never blocks.
+    // False when none is left.
+    virtual bool nextEvent(DisplayEvent& event) = 0;
+    // The connection is gone (server ended, protocol error): nothing more will come.
+    virtual bool lost() const = 0;
+    // Names the display, for messages ("X display :0").
+    virtual std::string name() const = 0;
+};
+
+// Opens the display the session offers; null and one line in *error when there is none.
+using DisplayOpener = std::unique_ptr<Display> (*)(std::string* error);
+
+// The toolkit's one display, opened on first use through the opener set at start-up.
+void setDisplayOpener(DisplayOpener opener);
 // Opens the display once; false when there is none. Later calls report the first outcome.
 bool displayStart();
 bool displayStarted();
-// Closes every window and the display.
+// The open display, or null.
+Display* display();
+// Closes every window and the display; the next displayStart opens it again.
 void displayStop();
-
-// A visible window of the given inner size, centred and not resizable; null on failure.
-DisplayWindow* displayOpenWindow(const std::string& title, int width, int height,
-                                 WindowObject* owner);
-void displayCloseWindow(DisplayWindow* window);
-void displayRaiseWindow(DisplayWindow* window);
-void displaySetTitle(DisplayWindow* window, const std::string& title);
-void displayResizeWindow(DisplayWindow* window, int width, int height);
-
-// Copies the given areas of the canvas to the window and shows them, in one update.
-void displayPresent(DisplayWindow* window, const Canvas& canvas, std::span<const Rect> areas);
-// What the window shows, read back from the display.
-bool displayReadPixels(DisplayWindow* window, Canvas& out);
-
-// Sleeps until input arrives, then hands every queued event to its window (deliverInput)
-// and turns a posted break into the break signal.
-void displayWaitAndDispatch();
-// Safe from any thread: wakes the wait with a break.
-void displayPostBreak();
-// Shows a one-line error in a message box where a display is available.
-void displayShowError(const std::string& title, const std::string& message);

@@ -1,15 +1,48 @@
-// Signal bits and the blocking wait: input is taken from the display only while sleeping.
+// Signal bits and the blocking wait: one poll on the display and the break, the only sleep.
 #include "platform/exec.h"
 
 #include "platform/display.h"
 #include "platform/wait_hook.h"
 #include "platform/window.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <poll.h>
+#include <unistd.h>
+
 namespace {
+
+constexpr int kDisplayLost = 20;
 
 uint32_t pending = 0;
 uint32_t allocated = SIGBREAKF_CTRL_C;  // the break bit is never handed out
+int breakFd = -1;
 std::function<void()> idleHook;
+
+[[noreturn]] void endForLostDisplay() {
+    Display* d = display();
+    std::fflush(stdout);
+    std::fprintf(stderr, "pellmark: lost the connection to the %s\n",
+                 d ? d->name().c_str() : "display");
+    std::exit(kDisplayLost);
+}
+
+void takeBreaks() {
+    char bytes[64];
+    bool any = false;
+    while (read(breakFd, bytes, sizeof bytes) > 0) any = true;
+    if (any) Signal(SIGBREAKF_CTRL_C);
+}
+
+// The program's only sleep: until the display has something to say or a break arrives.
+void sleepUntilInput() {
+    Display* d = display();
+    if (d) d->flush();
+    pollfd fds[2] = {{d ? d->descriptor() : -1, POLLIN, 0}, {breakFd, POLLIN, 0}};
+    if (poll(fds, 2, -1) < 0) return;  // EINTR: look again
+    if (fds[1].revents & POLLIN) takeBreaks();
+}
 
 }  // namespace
 
@@ -34,10 +67,19 @@ void FreeSignal(int bit) {
     pending &= ~(1u << bit);
 }
 
+void setBreakDescriptor(int fd) { breakFd = fd; }
+
 void setIdleHook(std::function<void()> hook) { idleHook = std::move(hook); }
+
+bool settleWindows() {
+    if (!deliverDisplayEvents()) return false;
+    presentAllWindows();
+    return true;
+}
 
 uint32_t Wait(uint32_t signalMask) {
     for (;;) {
+        if (!deliverDisplayEvents()) endForLostDisplay();
         if (uint32_t got = pending & signalMask) {
             pending &= ~got;
             return got;
@@ -46,6 +88,6 @@ uint32_t Wait(uint32_t signalMask) {
         if (idleHook)
             idleHook();
         else
-            displayWaitAndDispatch();
+            sleepUntilInput();
     }
 }

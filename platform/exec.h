@@ -6,6 +6,8 @@
 constexpr uint32_t SIGBREAKF_CTRL_C = 0x1000;
 
 // Sleeps until a signal in the mask is set; returns and clears those, leaves the others pending.
+// Before each sleep every open window shows its changes. Should the display be lost, the
+// program ends here with one line on standard error and status 20.
 uint32_t Wait(uint32_t signalMask);
 
 // Sets signals, waking a Wait on them.
@@ -17,3 +19,11 @@ void FreeSignal(int bit);
 
 // The signals set and not yet taken by a Wait.
 uint32_t PendingSignals();
+
+// A descriptor that becomes readable when a break is raised (-1: none). Wait reads it empty
+// and sets the break signal.
+void setBreakDescriptor(int fd);
+
+// What Wait does before it sleeps: hands every event that has arrived to its window, then lets
+// every window show its changes. Returns false once the display is lost.
+bool settleWindows();

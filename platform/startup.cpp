@@ -1,8 +1,10 @@
 // The start-up code: main() opens the toolkit, builds the arguments and calls the entry.
 #include "platform/startup.h"
 
+#include "platform/backend/system_display.h"
 #include "platform/break_watch.h"
 #include "platform/display.h"
+#include "platform/program_icon.h"
 #include "platform/locks.h"
 #include "platform/progdir.h"
 #include "platform/workbench.h"
@@ -26,7 +28,7 @@ bool desktopStart() {
 // A desktop start reports a failure in a message box as well, where a display exists.
 int startupFailure(const std::string& line, bool desktop) {
     std::fprintf(stderr, "pellmark: %s\n", line.c_str());
-    if (desktop) displayShowError("Pellmark", line);
+    if (desktop) showStartupError("Pellmark", line);
     return kFailure;
 }
 
@@ -65,10 +67,18 @@ int runFromDesktop(int argc, char** argv) {
     return programEntry(0, reinterpret_cast<char**>(&message));
 }
 
+// The session's display, showing the program's own icon on every window.
+std::unique_ptr<Display> openDisplayWithIcon(std::string* error) {
+    std::unique_ptr<Display> opened = openSystemDisplay(error);
+    if (opened) opened->setIcons(programIcons());
+    return opened;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     BreakWatch breaks;  // before any other thread exists, so that all of them block SIGINT
+    setDisplayOpener(openDisplayWithIcon);
     const bool desktop = desktopStart();
     std::string error;
     if (!openToolkit(&error)) return startupFailure(error, desktop);

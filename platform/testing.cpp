@@ -1,43 +1,62 @@
-// The test interface: input injection and inspection through the same paths the display uses.
+// The test interface: input goes through the display in memory and reaches windows as Wait routes it.
 #include "platform/testing.h"
 
+#include "platform/backend/memory_display.h"
 #include "platform/bitmap.h"
 #include "platform/button.h"
-#include "platform/display.h"
 #include "platform/exec.h"
 #include "platform/layout.h"
 #include "platform/wait_hook.h"
 #include "platform/window.h"
 
-#include <cstdio>
-#include <memory>
-
 namespace {
 
 WindowObject* asWindow(Object* object) { return dynamic_cast<WindowObject*>(object); }
 
-void deliver(Object* windowObject, InputEvent event) {
-    if (WindowObject* w = asWindow(windowObject)) w->deliver(event);
+DisplayHandle handleOf(Object* windowObject) {
+    WindowObject* w = asWindow(windowObject);
+    return w && w->openWindow() ? w->openWindow()->display : 0;
 }
 
-void put16(std::FILE* f, uint32_t v) {
-    std::fputc(static_cast<int>(v & 0xff), f);
-    std::fputc(static_cast<int>((v >> 8) & 0xff), f);
+const MemoryDisplay::Shown* shownOf(Object* windowObject) {
+    MemoryDisplay* d = memoryDisplay();
+    return d ? d->window(handleOf(windowObject)) : nullptr;
 }
 
-void put32(std::FILE* f, uint32_t v) {
-    put16(f, v & 0xffff);
-    put16(f, v >> 16);
+DisplayEvent event(DisplayEvent::Kind kind, int x = 0, int y = 0, int button = 0, uint32_t key = 0) {
+    DisplayEvent e;
+    e.kind = kind;
+    e.x = x;
+    e.y = y;
+    e.button = button;
+    e.key = key;
+    return e;
+}
+
+void queue(Object* windowObject, DisplayEvent event) {
+    MemoryDisplay* d = memoryDisplay();
+    event.window = handleOf(windowObject);
+    if (d && event.window) d->inject(event);
+}
+
+void inject(Object* windowObject, const DisplayEvent& event) {
+    queue(windowObject, event);
+    settleWindows();
 }
 
 }  // namespace
 
-void testPress(Object* w, int x, int y, int button) {
-    deliver(w, {InputEvent::MouseDown, x, y, button, 0});
+void testUseMemoryDisplay() {
+    setDisplayOpener(openMemoryDisplay);
+    displayStart();
 }
-void testMove(Object* w, int x, int y) { deliver(w, {InputEvent::MouseMove, x, y, 1, 0}); }
+
+void testPress(Object* w, int x, int y, int button) {
+    inject(w, event(DisplayEvent::MouseDown, x, y, button));
+}
+void testMove(Object* w, int x, int y) { inject(w, event(DisplayEvent::MouseMove, x, y)); }
 void testRelease(Object* w, int x, int y, int button) {
-    deliver(w, {InputEvent::MouseUp, x, y, button, 0});
+    inject(w, event(DisplayEvent::MouseUp, x, y, button));
 }
 void testClickAt(Object* w, int x, int y) {
     testPress(w, x, y);
@@ -47,9 +66,29 @@ void testClickGadget(Object* gadget) {
     Rect box = testGadgetBox(gadget);
     testClickAt(testWindowOf(gadget), box.x + box.w / 2, box.y + box.h / 2);
 }
-void testKey(Object* w, uint32_t code) { deliver(w, {InputEvent::Key, 0, 0, 0, code}); }
-void testCloseRequest(Object* w) { deliver(w, {InputEvent::CloseRequest, 0, 0, 0, 0}); }
+void testQueueClick(Object* gadget) {
+    const Rect box = testGadgetBox(gadget);
+    Object* w = testWindowOf(gadget);
+    queue(w, event(DisplayEvent::MouseDown, box.x + box.w / 2, box.y + box.h / 2, 1));
+    queue(w, event(DisplayEvent::MouseUp, box.x + box.w / 2, box.y + box.h / 2, 1));
+}
+void testKey(Object* w, uint32_t code) { inject(w, event(DisplayEvent::Key, 0, 0, 0, code)); }
+void testCloseRequest(Object* w) { inject(w, event(DisplayEvent::CloseRequest)); }
+void testExpose(Object* w, Rect area) {
+    DisplayEvent e = event(DisplayEvent::Expose);
+    e.area = area;
+    inject(w, e);
+}
+void testPointerLost(Object* w) { inject(w, event(DisplayEvent::PointerLost)); }
+void testDestroyWindow(Object* w) {
+    if (MemoryDisplay* d = memoryDisplay()) d->destroyFromOutside(handleOf(w));
+}
+void testLoseDisplay() {
+    if (MemoryDisplay* d = memoryDisplay()) d->loseConnection();
+}
+uint32_t testWindowHandle(Object* w) { return handleOf(w); }
 void testBreak() { Signal(SIGBREAKF_CTRL_C); }
+void testSettle() { settleWindows(); }
 
 Rect testGadgetBox(Object* gadget) {
     Gadget* g = asGadget(gadget);
@@ -84,47 +123,37 @@ std::vector<Object*> testChildren(Object* group) {
 
 bool testWindowOpen(Object* w) { return asWindow(w) && asWindow(w)->openWindow(); }
 
-std::string testWindowTitle(Object* w) { return asWindow(w) ? asWindow(w)->title : std::string(); }
-
-Canvas testWindowPixels(Object* windowObject) {
-    Canvas out;
-    WindowObject* w = asWindow(windowObject);
-    if (!w || !w->openWindow()) return out;
-    w->present();
-    displayReadPixels(w->openWindow()->display, out);
-    return out;
+std::string testWindowTitle(Object* w) {
+    const MemoryDisplay::Shown* shown = shownOf(w);
+    return shown ? shown->spec.title : std::string();
 }
 
-bool testSavePixels(const Canvas& pixels, const std::string& path) {
-    std::unique_ptr<std::FILE, decltype(&std::fclose)> f(std::fopen(path.c_str(), "wb"), std::fclose);
-    if (!f || pixels.width <= 0 || pixels.height <= 0) return false;
-    const uint32_t rowBytes = (static_cast<uint32_t>(pixels.width) * 3 + 3) & ~3u;
-    const uint32_t dataBytes = rowBytes * static_cast<uint32_t>(pixels.height);
-    std::fputs("BM", f.get());
-    put32(f.get(), 54 + dataBytes);
-    put32(f.get(), 0);
-    put32(f.get(), 54);
-    put32(f.get(), 40);
-    put32(f.get(), static_cast<uint32_t>(pixels.width));
-    put32(f.get(), static_cast<uint32_t>(pixels.height));
-    put16(f.get(), 1);
-    put16(f.get(), 24);
-    for (int i = 0; i < 6; ++i) put32(f.get(), 0);
-    for (int y = pixels.height - 1; y >= 0; --y) {
-        uint32_t written = 0;
-        for (int x = 0; x < pixels.width; ++x, written += 3) {
-            uint32_t p = pixels.at(x, y);
-            std::fputc(static_cast<int>(p & 0xff), f.get());
-            std::fputc(static_cast<int>((p >> 8) & 0xff), f.get());
-            std::fputc(static_cast<int>((p >> 16) & 0xff), f.get());
-        }
-        for (; written < rowBytes; ++written) std::fputc(0, f.get());
-    }
-    return std::ferror(f.get()) == 0;
+Object* testWindowParent(Object* w) {
+    const MemoryDisplay::Shown* shown = shownOf(w);
+    return shown ? windowWithHandle(shown->spec.parent) : nullptr;
+}
+
+Canvas testWindowPixels(Object* w) {
+    const MemoryDisplay::Shown* shown = shownOf(w);
+    return shown ? shown->pixels : Canvas{};
+}
+
+uint64_t testPresentCount() {
+    MemoryDisplay* d = memoryDisplay();
+    return d ? d->presentCount() : 0;
+}
+
+uint64_t testWindowPresentCount(Object* w) {
+    const MemoryDisplay::Shown* shown = shownOf(w);
+    return shown ? shown->presents : 0;
 }
 
 const Canvas* testPicture(Object* bitmap) { return pictureOf(bitmap); }
 
 void testFailCreation(const char* className, int n) { failCreation(className, n); }
+
+void testRefuseWindows(int n) {
+    if (MemoryDisplay* d = memoryDisplay()) d->refuseOpenings(n);
+}
 
 void testSetIdleStep(std::function<void()> step) { setIdleHook(std::move(step)); }

@@ -26,6 +26,13 @@ Rect unite(Rect a, Rect b) {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
+// Dialogs belong to the first window that was opened and is still open.
+DisplayHandle parentHandle(const WindowObject* self) {
+    for (WindowObject* w : windows)
+        if (w != self && w->openWindow() && w->openWindow()->display) return w->openWindow()->display;
+    return 0;
+}
+
 }  // namespace
 
 Class* WINDOW_GetClass() { return &windowClass; }
@@ -37,6 +44,22 @@ void presentAllWindows() {
 }
 
 uint64_t presentCount() { return presents; }
+
+WindowObject* windowWithHandle(DisplayHandle handle) {
+    if (!handle) return nullptr;
+    for (WindowObject* w : windows)
+        if (w->openWindow() && w->openWindow()->display == handle) return w;
+    return nullptr;
+}
+
+bool deliverDisplayEvents() {
+    Display* d = display();
+    if (!d) return true;
+    DisplayEvent event;
+    while (d->nextEvent(event))
+        if (WindowObject* w = windowWithHandle(event.window)) w->deliver(event);
+    return !d->lost();
+}
 
 WindowObject::WindowObject() : signalBit(AllocSignal()) { windows.push_back(this); }
 
@@ -54,14 +77,16 @@ void WindowObject::setAttribute(const TagItem& tag, Window* win) {
     switch (tag.ti_Tag) {
     case WA_Title:
         title = v ? reinterpret_cast<const char*>(v) : "";
-        if (window) displaySetTitle(window->display, title);
+        if (window && window->display) display()->setTitle(window->display, title);
         break;
     case WINDOW_IconTitle: iconTitle = v ? reinterpret_cast<const char*>(v) : ""; break;
     case WA_Width: minWidth = std::clamp(static_cast<int>(static_cast<int32_t>(v)), 0, 16384); break;
     case WA_Height: minHeight = std::clamp(static_cast<int>(static_cast<int32_t>(v)), 0, 16384); break;
     case WINDOW_Layout: {
+        // A window object that will be refused (no signal bit left) takes no layout, so that
+        // the caller, who still owns it, can dispose it.
         Gadget* layout = asGadget(reinterpret_cast<Object*>(v));
-        if (layout && !layout->parent && !layout->owner && !root) {
+        if (layout && !layout->parent && !layout->owner && !root && usable()) {
             root = layout;
             root->owner = this;
         }
@@ -96,25 +121,25 @@ Size WindowObject::layOut() {
 
 Window* WindowObject::open() {
     if (window) {
-        displayRaiseWindow(window->display);
+        if (window->display) display()->raiseWindow(window->display);
         return window.get();
     }
     if (!displayStart()) return nullptr;
     Size size = layOut();
     redrawAll();
-    DisplayWindow* display = displayOpenWindow(title, size.w, size.h, this);
-    if (!display) return nullptr;
-    window = std::make_unique<Window>(Window{this, display});
+    WindowSpec spec{title, size.w, size.h, parentHandle(this)};
+    DisplayHandle handle = display()->openWindow(spec);
+    if (!handle) return nullptr;
+    window = std::make_unique<Window>(Window{this, handle});
     return window.get();
 }
 
 void WindowObject::close() {
     queue.clear();
-    if (pressed) pressed->setPressed(false);
-    pressed = nullptr;
+    cancelPress();
     damage.clear();
     if (!window) return;
-    displayCloseWindow(window->display);
+    if (window->display && display()) display()->closeWindow(window->display);
     window.reset();
 }
 
@@ -132,35 +157,54 @@ void WindowObject::post(uint32_t message) {
     Signal(signalMask());
 }
 
-void WindowObject::deliver(const InputEvent& event) {
+void WindowObject::deliver(const DisplayEvent& event) {
     if (!window) return;
     switch (event.kind) {
-    case InputEvent::MouseDown: {
-        if (event.button != 1 || pressed || !root) return;
-        Gadget* hit = root->gadgetAt(event.x, event.y);
-        if (!hit || !hit->takesPress()) return;
-        pressed = hit;
-        pressedInside = true;
-        hit->setPressed(true);
-        redraw(hit);
+    case DisplayEvent::MouseDown:
+        if (event.button == 1) press(event.x, event.y);
         return;
-    }
-    case InputEvent::MouseMove:
+    case DisplayEvent::MouseMove:
         if (pressed && pressed->box.contains(event.x, event.y) != pressedInside) {
             pressedInside = !pressedInside;
             pressed->setPressed(pressedInside);
             redraw(pressed);
         }
         return;
-    case InputEvent::MouseUp:
+    case DisplayEvent::MouseUp:
         if (event.button == 1) releaseAt(event.x, event.y);
         return;
-    case InputEvent::Key: post(WMHI_RAWKEY | (event.key & WMHI_GADGETMASK)); return;
-    case InputEvent::CloseRequest: post(WMHI_CLOSEWINDOW); return;
-    case InputEvent::Expose:
-        redrawAll();
+    case DisplayEvent::PointerLost: cancelPress(); return;
+    case DisplayEvent::Key: post(WMHI_RAWKEY | (event.key & WMHI_GADGETMASK)); return;
+    case DisplayEvent::CloseRequest: post(WMHI_CLOSEWINDOW); return;
+    case DisplayEvent::Expose: redrawArea(event.area); return;
+    case DisplayEvent::Destroyed:
+        // Gone from the screen without being asked: the window is closed as its close gadget
+        // would close it, and nothing more is sent to the display for it.
+        window->display = 0;
+        cancelPress();
+        post(WMHI_CLOSEWINDOW);
         return;
     }
+}
+
+void WindowObject::press(int x, int y) {
+    // A press whose release never came (the pointer was grabbed away) ends without a report.
+    cancelPress();
+    Gadget* hit = root ? root->gadgetAt(x, y) : nullptr;
+    if (!hit || !hit->takesPress()) return;
+    pressed = hit;
+    pressedInside = true;
+    hit->setPressed(true);
+    redraw(hit);
+}
+
+void WindowObject::cancelPress() {
+    Gadget* gadget = pressed;
+    pressed = nullptr;
+    pressedInside = false;
+    if (!gadget) return;
+    gadget->setPressed(false);
+    redraw(gadget);
 }
 
 void WindowObject::releaseAt(int x, int y) {
@@ -185,8 +229,8 @@ void WindowObject::gadgetChanged(Gadget* gadget) {
     // The gadget outgrew its place: lay the whole window out again.
     Size before{canvas.width, canvas.height};
     Size after = layOut();
-    if (window && (after.w != before.w || after.h != before.h))
-        displayResizeWindow(window->display, after.w, after.h);
+    if (window && window->display && (after.w != before.w || after.h != before.h))
+        display()->resizeWindow(window->display, after.w, after.h);
     redrawAll();
 }
 
@@ -202,30 +246,46 @@ void WindowObject::redraw(Gadget* gadget) {
     if (canvas.pixels.empty()) return;
     fillRect(canvas, gadget->box, palette::background, gadget->box);
     gadget->draw(canvas, gadget->box);
+    damageArea(gadget->box);
+}
+
+void WindowObject::damageArea(Rect area) {
+    // Only what lies on the canvas can be shown.
+    int x0 = std::max(area.x, 0), y0 = std::max(area.y, 0);
+    int x1 = std::min(area.x + area.w, canvas.width), y1 = std::min(area.y + area.h, canvas.height);
+    if (x1 <= x0 || y1 <= y0) return;
+    Rect clipped{x0, y0, x1 - x0, y1 - y0};
     if (damage.size() >= kMaxDamageRects) {
         Rect all = damage.front();
         for (const Rect& r : damage) all = unite(all, r);
         damage.assign(1, all);
     }
-    damage.push_back(gadget->box);
+    damage.push_back(clipped);
 }
 
 void WindowObject::redrawAll() {
-    Rect all{0, 0, canvas.width, canvas.height};
-    fillRect(canvas, all, palette::background, all);
-    if (root) root->draw(canvas, all);
-    damage.assign(1, all);
+    damage.clear();
+    redrawArea(Rect{0, 0, canvas.width, canvas.height});
+}
+
+void WindowObject::redrawArea(Rect area) {
+    if (canvas.pixels.empty()) return;
+    fillRect(canvas, area, palette::background, area);
+    if (root) root->draw(canvas, area);
+    damageArea(area);
 }
 
 void WindowObject::present() {
     if (!window || damage.empty()) return;
-    displayPresent(window->display, canvas, damage);
-    ++presents;
+    if (window->display) {
+        display()->present(window->display, canvas, damage);
+        ++presents;
+    }
     damage.clear();
 }
 
 void WindowObject::refreshFrame() {
-    if (window) displaySetTitle(window->display, title);
+    if (window && window->display) display()->setTitle(window->display, title);
 }
 
 void RefreshWindowFrame(Window* window) {

@@ -12,7 +12,7 @@
 // An open window, as WM_OPEN hands it out; valid until the window closes.
 struct Window {
     WindowObject* object = nullptr;
-    DisplayWindow* display = nullptr;
+    DisplayHandle display = 0;      // 0 once the display has destroyed it
 };
 
 struct WindowObject : Object {
@@ -37,8 +37,8 @@ struct WindowObject : Object {
     Window* openWindow() const { return window.get(); }
     uint32_t signalMask() const { return signalBit >= 0 ? 1u << signalBit : 0; }
 
-    // Input from the display (or a test), already addressed to this window.
-    void deliver(const InputEvent& event);
+    // An event from the display, addressed to this window.
+    void deliver(const DisplayEvent& event);
     // A gadget of this window changed: redraw it, or lay the window out again if it outgrew its box.
     void gadgetChanged(Gadget* gadget);
     // A gadget of this window is going away.
@@ -60,13 +60,22 @@ private:
 
     Size layOut();
     void redrawAll();
+    void redrawArea(Rect area);
     void redraw(Gadget* gadget);
     void post(uint32_t message);
+    void press(int x, int y);
     void releaseAt(int x, int y);
+    void cancelPress();
+    void damageArea(Rect area);
 };
 
 // Every window object that exists, in creation order.
 const std::vector<WindowObject*>& allWindowObjects();
+// The window object whose open window the display knows by this handle, or null.
+WindowObject* windowWithHandle(DisplayHandle handle);
+// Hands every event that has arrived from the display to its window; false once the display
+// is lost. Without a display there is nothing to deliver.
+bool deliverDisplayEvents();
 // Presents the changes of every open window; called right before the program sleeps.
 void presentAllWindows();
 // How many updates windows have handed to the display so far; benchmarks count with it.

@@ -13,9 +13,10 @@ cpack -G DEB -B "$work" --config "$build/CPackConfig.cmake" >"$work/cpack.log" 2
 deb=$(ls "$work"/pellmark_*.deb)
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for package in libsdl2-2.0-0 libsdl2-ttf-2.0-0 libgif7 libfontconfig1 fonts-dejavu-core; do
-  [[ ", $depends," == *", $package,"* ]] || fail "Depends lacks $package: $depends"
+for package in libxcb1 libxcb-shm0 libfreetype6 libgif7 libfontconfig1 fonts-dejavu-core; do
+  [[ ", $depends," =~ ,\ $package[\ ,] ]] || fail "Depends lacks $package: $depends"
 done
+[[ "$depends" != *sdl* ]] || fail "Depends still names SDL: $depends"
 
 dpkg-deb -x "$deb" "$work/root"
 for f in usr/lib/pellmark/pellmark usr/lib/pellmark/pellmark.info usr/lib/pellmark/gfx/0.gif \

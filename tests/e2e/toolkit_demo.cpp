@@ -1,5 +1,6 @@
 // A one-button toolkit window for end-to-end runs on a real X server: it prints the button's box,
 // then "released <id>" for the first release of a button, and ends on it or on a close request.
+#include "platform/backend/x11_display.h"
 #include "platform/break_watch.h"
 #include "platform/exec.h"
 #include "platform/intuition.h"
@@ -17,6 +18,7 @@ constexpr uint16_t kButtonId = 42;
 
 int main() {
     BreakWatch breaks;  // first, so that every later thread leaves SIGINT to it
+    setDisplayOpener(openX11Display);
     std::string error;
     if (!openToolkit(&error)) {
         std::fprintf(stderr, "toolkit_demo: %s\n", error.c_str());

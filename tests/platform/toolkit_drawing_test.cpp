@@ -1,7 +1,6 @@
 // Tests of what windows show: pictures, outlines, redraws of one gadget, re-layout and expose.
 #include "toolkit_fixture.h"
 
-#include "platform/display.h"
 #include "platform/draw.h"
 #include "platform/window.h"
 
@@ -22,7 +21,7 @@ protected:
         const Canvas* p = testPicture(image);
         return {box.x + (box.w - p->width) / 2, box.y + (box.h - p->height) / 2, p->width, p->height};
     }
-    static void expose(Object* w) { dynamic_cast<WindowObject*>(w)->deliver({InputEvent::Expose, 0, 0, 1, 0}); }
+    static void expose(Object* w) { testExpose(w, {0, 0, 10000, 10000}); }
     static void expectBackgroundOutside(const Canvas& shown, Rect box) {
         for (int y = 0; y < shown.height; ++y)
             for (int x = 0; x < shown.width; ++x)
@@ -112,12 +111,14 @@ TEST_F(ToolkitDrawing, SetGadgetAttrsWithTheOpenWindowRedrawsOnlyThatGadget) {
     // Drawn at once, and only inside the changed gadget: the second button still shows its
     // old text, which a redraw of the whole window would have replaced.
     SetGadgetAttrs(first, win, nullptr, {{GA_Text, "First"}});
+    testSettle();
     const Canvas afterText = testWindowPixels(w);
     Rect changed = differingArea(before, afterText);
     EXPECT_FALSE(changed.empty());
     EXPECT_TRUE(inside(changed, testGadgetBox(first))) << describe(changed);
 
     SetGadgetAttrs(cell, win, nullptr, {{GA_Image, other}});
+    testSettle();
     const Canvas afterImage = testWindowPixels(w);
     changed = differingArea(afterText, afterImage);
     EXPECT_TRUE(inside(changed, testGadgetBox(cell))) << describe(changed);

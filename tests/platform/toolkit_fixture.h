@@ -119,7 +119,12 @@ protected:
         if (w) windows_.push_back(w);
         return w;
     }
-    Window* open(Object* w) { return reinterpret_cast<Window*>(IDoMethod(w, WM_OPEN)); }
+    // Opens the window and lets the toolkit show it, as the program's next sleep would.
+    static Window* open(Object* w) {
+        auto* opened = reinterpret_cast<Window*>(IDoMethod(w, WM_OPEN));
+        testSettle();
+        return opened;
+    }
     static uint32_t input(Object* w) {
         uint16_t code = 0;
         return static_cast<uint32_t>(IDoMethod(w, WM_HANDLEINPUT, &code));

@@ -2,11 +2,12 @@
 #include "toolkit_fixture.h"
 
 #include "platform/break_watch.h"
-#include "platform/display.h"
+#include "platform/backend/memory_display.h"
 
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -308,24 +309,32 @@ TEST_F(ToolkitInput, EachSleepShowsTheChangesMadeBeforeIt) {
     EXPECT_TRUE(pressedWhenAsleep);
 }
 
-// SIGINT reaches a sleeping Wait as the break signal through the display's event queue.
+// SIGINT reaches a Wait that really sleeps (in poll) as the break signal. Should the break never
+// come, a watchdog wakes the wait with a close request instead, which the test tells apart.
 TEST_F(ToolkitInput, SigintBecomesTheBreakSignal) {
-    ASSERT_TRUE(displayStarted());
-    testSetIdleStep({});  // a real sleep on the display's event queue
+    testSetIdleStep({});
     BreakWatch breaks;
-    std::atomic<bool> done{false};
-    std::thread watchdog([&done] {
-        for (int i = 0; i < 200 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (!done) displayPostBreak();  // unstick the wait so the failure below is reported
+    const uint32_t m = mask(w);
+    DisplayEvent closing;
+    closing.kind = DisplayEvent::CloseRequest;
+    closing.window = testWindowHandle(w);
+    std::mutex lock;
+    std::condition_variable finished;
+    bool done = false;
+    std::thread watchdog([&] {
+        std::unique_lock held(lock);
+        if (!finished.wait_for(held, std::chrono::seconds(30), [&] { return done; }))
+            memoryDisplay()->inject(closing);
     });
-    const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(::kill(::getpid(), SIGINT), 0);
-    const uint32_t got = Wait(SIGBREAKF_CTRL_C);
-    const auto took = std::chrono::steady_clock::now() - start;
-    done = true;
+    const uint32_t got = Wait(SIGBREAKF_CTRL_C | m);
+    {
+        std::lock_guard held(lock);
+        done = true;
+    }
+    finished.notify_one();
     watchdog.join();
-    EXPECT_EQ(got, SIGBREAKF_CTRL_C);
-    EXPECT_LT(took, std::chrono::seconds(5));
+    EXPECT_EQ(got, SIGBREAKF_CTRL_C) << "the wait ended without the break";
 }
 
 }  // namespace

@@ -1,17 +1,17 @@
-// Opens the toolkit once for a whole test program, headless unless the caller named a driver.
+// Opens the toolkit once for a whole test program, on the display in memory.
 #pragma once
 
 #include "platform/startup.h"
+#include "platform/testing.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 class ToolkitEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        testUseMemoryDisplay();
         std::string error;
         ASSERT_TRUE(openToolkit(&error)) << error;
     }

@@ -54,11 +54,11 @@ RunResult runProgram(std::vector<Step> steps, int argc, char** argv) {
 }
 
 Step click(Object** gadget) {
-    return [gadget] { testClickGadget(*gadget); };
+    return [gadget] { testQueueClick(*gadget); };
 }
 
 Step clickCell(int row, int column) {
-    return [row, column] { testClickGadget(cells[row][column]); };
+    return [row, column] { testQueueClick(cells[row][column]); };
 }
 
 Step check(std::function<void()> assertions) { return assertions; }

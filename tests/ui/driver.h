@@ -21,7 +21,8 @@ struct RunResult {
 // close, so that every run ends.
 RunResult runProgram(std::vector<Step> steps, int argc = 1, char** argv = nullptr);
 
-// Steps that act on the running program's gadgets.
+// Steps that act on the running program's gadgets: a click is queued on the display whole, and
+// the program takes it in its next pass.
 Step click(Object** gadget);
 Step clickCell(int row, int column);
 Step check(std::function<void()> assertions);

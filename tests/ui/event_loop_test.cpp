@@ -46,6 +46,26 @@ TEST(EventLoop, MovesShowTheMoversPictureAndPassTheTurn) {
     EXPECT_EQ(run.output, "");
 }
 
+// A click handled by the loop reaches the screen in one present: the cell and the turn indicator
+// of a move together, the whole board and the closed result window of New Game together.
+TEST(EventLoop, AMoveAndNewGameArePresentedOnce) {
+    static uint64_t before = 0;
+    const Step mark = check([] { before = testPresentCount(); });
+    const auto presentedOnce = [](const char* what) {
+        return check([what] { EXPECT_EQ(testPresentCount() - before, 1u) << what; });
+    };
+    std::vector<Step> steps = {mark, clickCell(2, 8), presentedOnce("X's move"),
+                               mark, clickCell(3, 3), presentedOnce("O's move"),
+                               mark, click(&gadgets[GAD_NEW_GAME]), presentedOnce("New Game mid-game")};
+    steps = concat(steps, xWinsTopRow());
+    steps.insert(steps.end(), {mark, click(&gadgets[GAD_NEW_GAME]), presentedOnce("New Game after a win"),
+                               check([] {
+                                   EXPECT_FALSE(testWindowOpen(resultWindowObject));
+                                   EXPECT_TRUE(gadgetShowsPicture(cells[0][1], pictures[IMG_EMPTY]));
+                               })});
+    runProgram(steps);
+}
+
 TEST(EventLoop, AWinOpensTheResultWindowAndFreezesTheBoard) {
     runProgram(concat(xWinsTopRow(), {
         check([] {

@@ -397,7 +397,8 @@ private:
         switch (event.kind) {
         case Event::Press:
             testPress(target, event.x, event.y, event.button);
-            if (open && event.window == MAIN && event.button == 1 && !model_.pressed) {
+            // A new left press ends one whose release never came, without a report.
+            if (open && event.window == MAIN && event.button == 1) {
                 model_.pressed = pressableAt(event.x, event.y);
                 model_.pressedInside = model_.pressed != nullptr;
             }

@@ -1,0 +1,161 @@
+#!/usr/bin/env bash
+# Shared pieces of the end-to-end scripts: servers started and checked, the game installed,
+# started and quit, the window's layout, clicks, screenshots and pixel checks.
+# Source it, then call e2e_init once.
+
+set -euo pipefail
+
+# Layout of the main window: 4 pixels around the root group and around the board column each,
+# cells of 32 × 32 with 2 between, the side column right of the board.
+cell_left() { echo $((8 + ($1 - 1) * 34)); }   # column 1..15
+cell_top() { echo $((8 + $1 * 34)); }          # row 0..12
+cell_x() { echo $(($(cell_left "$1") + 16)); }
+cell_y() { echo $(($(cell_top "$1") + 16)); }
+
+e2e_init() {
+  work=$(mktemp -d)
+  e2e_pids=()
+  game_pid=
+  trap e2e_cleanup EXIT
+}
+
+e2e_cleanup() {
+  [ -n "${game_pid:-}" ] && kill -9 "$game_pid" 2>/dev/null
+  local i
+  for ((i = ${#e2e_pids[@]} - 1; i >= 0; i--)); do
+    kill "${e2e_pids[i]}" 2>/dev/null && wait "${e2e_pids[i]}" 2>/dev/null
+  done
+  rm -rf "$work"
+  return 0
+}
+
+fail() {
+  echo "FAIL: $*" >&2
+  local f
+  for f in out err; do
+    [ -s "$work/$f" ] && { echo "--- game's std$f:" >&2; tail -n 40 "$work/$f" >&2; }
+  done
+  exit 1
+}
+say() { echo "== $*"; }
+
+# Waits up to the given seconds for a command to succeed.
+wait_until() {
+  local seconds=$1; shift
+  local tries=$((seconds * 20))
+  for ((; tries > 0; tries--)); do "$@" && return 0; sleep 0.05; done
+  return 1
+}
+
+# A private Xvfb on a display number it picks itself; extra arguments go to Xvfb.
+start_xvfb() {
+  rm -f "$work/displayfd"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp "$@" >"$work/xvfb.log" 2>&1 3>"$work/displayfd" &
+  xvfb_pid=$!
+  e2e_pids+=("$xvfb_pid")
+  wait_until 10 test -s "$work/displayfd" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+  export DISPLAY=":$(head -n1 "$work/displayfd")"
+  unset WAYLAND_DISPLAY
+  wait_until 10 xdpyinfo >/dev/null 2>&1 || fail "Xvfb on $DISPLAY does not answer"
+}
+
+# openbox on the current display, ready once it has announced itself on the root window.
+start_openbox() {
+  openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  e2e_pids+=("$!")
+  wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+  wait_until 10 wm_ready || fail "openbox did not start: $(cat "$work/openbox.log")"
+}
+
+# Installs the build into $work/prefix: sets prefix, app (the program's folder) and game.
+install_game() {
+  prefix=$work/prefix
+  cmake --install "$1" --prefix "$prefix" >/dev/null
+  app=$prefix/lib/pellmark
+  game=$prefix/bin/pellmark
+  cp -r "$app/gfx" "$work/gfx.good"
+  cp "$app/pellmark.info" "$work/info.good"
+}
+
+viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+
+# The first window of the game's process with that exact title, once viewable.
+game_window() {
+  local title=$1 seconds=${2:-10} id
+  id=$(timeout "$seconds" xdotool search --all --sync --pid "$game_pid" --name "^${title}\$" 2>/dev/null | head -n1) \
+    || return 1
+  [ -n "$id" ] && wait_until "$seconds" viewable "$id" && echo "$id"
+}
+
+# Starts the command (the game, maybe through env or valgrind) and waits for its main window;
+# sets win, width, height and side_x, the middle of the side column.
+start_game() {
+  "$@" >"$work/out" 2>"$work/err" </dev/null &
+  game_pid=$!
+  win=$(game_window '"Pellmark" v1\.1' "${start_wait:-10}") || fail "main window did not appear: $*"
+  local geometry
+  geometry=$(xdotool getwindowgeometry "$win")
+  width=$(echo "$geometry" | sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1/p')
+  height=$(echo "$geometry" | sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\2/p')
+  side_x=$(( (8 + 15 * 34 - 2 + 4 + 2 + width) / 2 ))
+}
+
+click() { xdotool mousemove --window "$win" "$1" "$2" click 1; }
+shot() { import -window "$win" "$work/shot.png" 2>/dev/null; }
+pixel() { convert "$work/shot.png" -crop "1x1+$1+$2" +repage -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}' | head -n1; }
+
+# Whether the last screenshot shows the picture k (0 empty, 1 O, 2 X) at row, column.
+cell_shows() {
+  convert "$work/shot.png" -crop "32x32+$(cell_left "$2")+$(cell_top "$1")" +repage "$work/cell.png"
+  [ "$(compare -metric AE "$work/cell.png" "$work/gfx.good/$3.gif" null: 2>&1)" = "0" ]
+}
+# A cell without its picture shows a grey outline around the window's background.
+cell_outlined() {
+  local x y
+  x=$(cell_left "$2") y=$(cell_top "$1")
+  [ "$(pixel "$x" "$y")" = "#666666" ] && [ "$(pixel $((x + 16)) $((y + 16)))" = "#AAAAAA" ]
+}
+# Screenshots until the cell shows the picture; the sign that a click was handled and presented.
+shows_now() { shot && cell_shows "$@"; }
+wait_cell() { wait_until "${cell_wait:-10}" shows_now "$@"; }
+# Clicks a cell and waits until it shows the mark expected there.
+play() {
+  click "$(cell_x "$2")" "$(cell_y "$1")"
+  wait_cell "$1" "$2" "$3" || fail "the click on cell $1,$2 did not show mark $3"
+}
+
+click_new_game() { click "$side_x" 15; }
+click_quit() { click "$side_x" $((height - 4 - 11)); }
+result_window() { xdotool search --all --pid "$game_pid" --name '^Game Completed$' >/dev/null 2>&1; }
+
+# Waits for the game to end within the given seconds; sets status.
+wait_game_end() {
+  wait_until "${1:-10}" eval '! kill -0 "$game_pid" 2>/dev/null' || fail "the game did not end"
+  status=0
+  wait "$game_pid" || status=$?
+  game_pid=
+}
+
+# Quit Program; the game must end within the given seconds with status 0 and print nothing.
+quit_game() {
+  click_quit
+  wait_game_end "${1:-10}"
+  [ "$status" -eq 0 ] || fail "the game ended with status $status"
+  [ ! -s "$work/out" ] || fail "the game printed on standard output: $(head -c 200 "$work/out")"
+}
+
+# X plays row 0, O answers in row 1; X's fifth mark must open the result window, not its fourth.
+win_match() {
+  local c
+  for c in 1 2 3 4; do play 0 "$c" 2; play 1 "$c" 1; done
+  result_window && fail "four in a row already won"
+  click "$(cell_x 5)" "$(cell_y 0)"
+  game_window 'Game Completed' "${1:-10}" >/dev/null || fail "five in a row did not open the result window"
+}
+
+cpu_ticks() {
+  local stat fields
+  stat=$(cat "/proc/$1/stat")
+  read -r -a fields <<<"${stat##*) }"
+  echo $(( fields[11] + fields[12] ))  # utime and stime, fields 14 and 15 of the line
+}
