@@ -1,20 +1,30 @@
-// The toolkit's one text font: chosen by fontconfig, rendered by SDL2_ttf into coverage masks.
+// The toolkit's one text font: chosen by fontconfig, rendered by FreeType into coverage masks.
 #include "platform/font.h"
 
-#include <SDL.h>
-#include <SDL_ttf.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <optional>
 
 namespace {
 
-// SDL_ttf sizes are pixels at 72 dpi; 13 gives a line of about 15 pixels with common sans fonts.
-constexpr int kPixelSize = 13;
+// 13 pixels per em: the size the toolkit's layouts were drawn for (13 points at 72 dpi).
+constexpr FT_UInt kPixelsPerEm = 13;
 
-struct FontCloser {
-    void operator()(TTF_Font* font) const { TTF_CloseFont(font); }
+// Hinted outlines (the face's own hinting, or FreeType's default for it), anti-aliased.
+constexpr FT_Int32 kLoadFlags = FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL;
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+struct LibraryDone {
+    void operator()(FT_Library library) const { FT_Done_FreeType(library); }
+};
+struct FaceDone {
+    void operator()(FT_Face face) const { FT_Done_Face(face); }
 };
 struct ConfigDestroyer {
     void operator()(FcConfig* config) const { FcConfigDestroy(config); }
@@ -22,14 +32,19 @@ struct ConfigDestroyer {
 struct PatternDestroyer {
     void operator()(FcPattern* pattern) const { FcPatternDestroy(pattern); }
 };
-struct SurfaceFreer {
-    void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
-};
+using LibraryPtr = std::unique_ptr<FT_LibraryRec_, LibraryDone>;
+using FacePtr = std::unique_ptr<FT_FaceRec_, FaceDone>;
 using ConfigPtr = std::unique_ptr<FcConfig, ConfigDestroyer>;
 using PatternPtr = std::unique_ptr<FcPattern, PatternDestroyer>;
-using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceFreer>;
 
-std::unique_ptr<TTF_Font, FontCloser> g_font;
+// The open font. Members are destroyed in reverse order, so the face goes before its library.
+struct OpenFont {
+    LibraryPtr library;
+    FacePtr face;
+    int ascent = 0;      // pixels from the top of a line to the baseline
+    int lineHeight = 0;  // pixels from the top of a line to its bottom
+};
+std::optional<OpenFont> g_font;
 
 struct FontFile {
     std::string path;
@@ -75,6 +90,133 @@ std::optional<FontFile> findSansSerif() {
     return found;
 }
 
+// FreeType's words for an error. Its libraries are usually built without them, so the words
+// come from its error header, which lists every error for a switch like this one.
+std::string describe(FT_Error error) {
+#undef FTERRORS_H_
+#define FT_ERROR_START_LIST switch (FT_ERROR_BASE(error)) {
+#define FT_ERRORDEF(e, v, s) \
+    case v:                  \
+        return s;
+#define FT_ERROR_END_LIST }
+#include FT_ERRORS_H
+    return "FreeType error " + std::to_string(error);
+}
+
+// 26.6 fixed point to whole pixels, to the nearest and up.
+int roundPixels(FT_Pos value) {
+    return static_cast<int>((value + 32) >> 6);
+}
+int ceilPixels(FT_Pos value) {
+    return static_cast<int>((value + 63) >> 6);
+}
+
+// The next code point of UTF-8 text at `pos`, advancing `pos` past it. Malformed input never
+// stops the line: each maximal ill-formed part (a stray byte, a sequence cut short, an overlong
+// or surrogate form, a value past U+10FFFF) becomes one U+FFFD, the way browsers show it.
+char32_t nextCodePoint(std::string_view text, size_t& pos) {
+    const auto byteAt = [&text](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byteAt(pos++);
+    if (lead < 0x80) {
+        return lead;
+    }
+    int more = 0;
+    char32_t value = 0;
+    // The allowed range of the second byte excludes overlong forms, surrogates and values
+    // past U+10FFFF; every later byte is a plain continuation byte.
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        more = 1;
+        value = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        more = 2;
+        value = lead & 0x0F;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        more = 3;
+        value = lead & 0x07;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return kReplacement;  // a continuation byte without a lead, or a byte UTF-8 never uses
+    }
+    for (int i = 0; i < more; ++i) {
+        if (pos >= text.size()) {
+            return kReplacement;
+        }
+        const unsigned char next = byteAt(pos);
+        if (next < low || next > high) {
+            return kReplacement;  // the offending byte starts the next character
+        }
+        value = (value << 6) | (next & 0x3F);
+        ++pos;
+        low = 0x80;
+        high = 0xBF;
+    }
+    return value;
+}
+
+// Lays the text out on one line: loads each glyph into the face's slot and calls
+// place(slot, x) with the pixel column of its origin. Glyphs advance by their hinted widths,
+// closed up by the face's kerning where it has any. Returns the line's width in pixels.
+template <typename Place>
+int layOut(std::string_view text, Place&& place) {
+    FT_Face face = g_font->face.get();
+    const bool kerns = FT_HAS_KERNING(face);
+    FT_Pos pen = 0;
+    FT_UInt previous = 0;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        const FT_UInt glyph = FT_Get_Char_Index(face, nextCodePoint(text, pos));
+        if (FT_Load_Glyph(face, glyph, kLoadFlags) != 0) {
+            previous = 0;  // a glyph the face cannot give takes no room
+            continue;
+        }
+        if (kerns && previous != 0) {
+            FT_Vector delta{};
+            if (FT_Get_Kerning(face, previous, glyph, FT_KERNING_DEFAULT, &delta) == 0) {
+                pen += delta.x;
+            }
+        }
+        place(face->glyph, roundPixels(pen));
+        pen += face->glyph->advance.x;
+        previous = glyph;
+    }
+    return std::max(0, ceilPixels(pen));
+}
+
+// Adds the rendered glyph in the slot to the image with its origin at (originX, baseline),
+// keeping whatever falls outside the image out. Overlapping glyphs keep the stronger coverage.
+void blit(const FT_GlyphSlotRec& slot, int originX, int baseline, TextImage& image) {
+    const FT_Bitmap& bitmap = slot.bitmap;
+    const bool gray = bitmap.pixel_mode == FT_PIXEL_MODE_GRAY;
+    const bool mono = bitmap.pixel_mode == FT_PIXEL_MODE_MONO;
+    if ((!gray && !mono) || bitmap.buffer == nullptr) {
+        return;
+    }
+    const int rows = static_cast<int>(bitmap.rows);
+    const int columns = static_cast<int>(bitmap.width);
+    // The pitch steps one row down; a negative pitch means the rows are stored bottom first.
+    const unsigned char* topRow = bitmap.buffer;
+    if (bitmap.pitch < 0) {
+        topRow -= static_cast<ptrdiff_t>(rows - 1) * bitmap.pitch;
+    }
+    const int x0 = originX + slot.bitmap_left;
+    const int y0 = baseline - slot.bitmap_top;
+    for (int row = std::max(0, -y0); row < rows && y0 + row < image.height; ++row) {
+        const unsigned char* source = topRow + static_cast<ptrdiff_t>(row) * bitmap.pitch;
+        uint8_t* target = image.coverage.data() + static_cast<size_t>(y0 + row) * static_cast<size_t>(image.width);
+        for (int column = std::max(0, -x0); column < columns && x0 + column < image.width; ++column) {
+            const uint8_t value = gray ? source[column]
+                                       : ((source[column >> 3] >> (7 - (column & 7))) & 1) != 0 ? 255 : 0;
+            uint8_t& pixel = target[x0 + column];
+            pixel = std::max(pixel, value);
+        }
+    }
+}
+
 }  // namespace
 
 bool openFont(std::string* error) {
@@ -87,79 +229,77 @@ bool openFont(std::string* error) {
         }
         return false;
     };
-    if (TTF_Init() != 0) {
-        return fail(std::string("cannot open a font: SDL_ttf did not start: ") + TTF_GetError());
+    OpenFont font;
+    FT_Library library = nullptr;
+    if (const FT_Error failed = FT_Init_FreeType(&library); failed != 0) {
+        return fail("cannot open a font: FreeType did not start: " + describe(failed));
     }
+    font.library.reset(library);
     const std::optional<FontFile> file = findSansSerif();
-    if (file) {
-        g_font.reset(TTF_OpenFontIndex(file->path.c_str(), kPixelSize, file->index));
-    }
-    if (!g_font) {
-        TTF_Quit();
+    if (!file) {
         return fail("cannot open a font: fontconfig found no usable sans-serif font");
     }
-    TTF_SetFontHinting(g_font.get(), TTF_HINTING_NORMAL);
+    FT_Face face = nullptr;
+    if (const FT_Error failed = FT_New_Face(library, file->path.c_str(), file->index, &face); failed != 0) {
+        return fail("cannot open a font: FreeType cannot read " + file->path + ": " + describe(failed));
+    }
+    font.face.reset(face);
+    if (!FT_IS_SCALABLE(face)) {
+        return fail("cannot open a font: " + file->path + " is not scalable");
+    }
+    if (const FT_Error failed = FT_Set_Pixel_Sizes(face, 0, kPixelsPerEm); failed != 0) {
+        return fail("cannot open a font: " + file->path + " has no " + std::to_string(kPixelsPerEm) +
+                    "-pixel size: " + describe(failed));
+    }
+    // A line is the face's ascender above the baseline and its descender below, each scaled
+    // to the size and rounded to the nearest pixel: DejaVu Sans gives 12 + 3 = 15, the line
+    // the layouts were drawn for, and holds its accented capitals and descenders as hinted.
+    // The hinted size metrics would not do: they round both outward (13 + 4 = 17, too tall),
+    // and their line spacing (15) under their 13-pixel ascent cuts descenders off.
+    const FT_Fixed scale = face->size->metrics.y_scale;
+    font.ascent = roundPixels(FT_MulFix(face->ascender, scale));
+    font.lineHeight = std::max(1, font.ascent + roundPixels(-FT_MulFix(face->descender, scale)));
+    g_font = std::move(font);
     return true;
 }
 
 void closeFont() {
-    if (!g_font) {
-        return;
-    }
     g_font.reset();
-    TTF_Quit();
 }
 
 bool fontIsOpen() {
-    return g_font != nullptr;
+    return g_font.has_value();
 }
 
 int fontLineHeight() {
-    return g_font ? TTF_FontHeight(g_font.get()) : 0;
+    return g_font ? g_font->lineHeight : 0;
 }
 
 int textWidth(std::string_view text) {
     if (!g_font || text.empty()) {
         return 0;
     }
-    const std::string line(text);
-    int w = 0;
-    int h = 0;
-    if (TTF_SizeUTF8(g_font.get(), line.c_str(), &w, &h) != 0) {
-        return 0;
-    }
-    return w;
+    return layOut(text, [](FT_GlyphSlot, int) {});
 }
 
-// Renders white text blended onto transparency, so each pixel's alpha is the ink coverage.
+// The image is as wide as the line's advance and one line tall, so callers can place text by
+// its measured width; ink that a glyph carries past either end is cut off.
 TextImage renderText(std::string_view text) {
     TextImage image;
     if (!g_font || text.empty()) {
         return image;
     }
-    const std::string line(text);
-    SurfacePtr rendered(TTF_RenderUTF8_Blended(g_font.get(), line.c_str(), SDL_Color{255, 255, 255, 255}));
-    if (!rendered) {
-        return image;
+    image.width = textWidth(text);
+    if (image.width <= 0) {
+        return {};
     }
-    SurfacePtr argb(SDL_ConvertSurfaceFormat(rendered.get(), SDL_PIXELFORMAT_ARGB8888, 0));
-    if (!argb || argb->w <= 0 || argb->h <= 0) {
-        return image;
-    }
-    if (SDL_LockSurface(argb.get()) != 0) {
-        return image;
-    }
-    image.width = argb->w;
-    image.height = argb->h;
-    image.coverage.resize(static_cast<size_t>(image.width) * static_cast<size_t>(image.height));
-    const auto* base = static_cast<const uint8_t*>(argb->pixels);
-    for (int y = 0; y < image.height; ++y) {
-        const auto* src = reinterpret_cast<const uint32_t*>(base + static_cast<ptrdiff_t>(y) * argb->pitch);
-        uint8_t* dst = image.coverage.data() + static_cast<size_t>(y) * static_cast<size_t>(image.width);
-        for (int x = 0; x < image.width; ++x) {
-            dst[x] = static_cast<uint8_t>(src[x] >> 24);
+    image.height = g_font->lineHeight;
+    image.coverage.assign(static_cast<size_t>(image.width) * static_cast<size_t>(image.height), 0);
+    const int baseline = g_font->ascent;
+    layOut(text, [&image, baseline](FT_GlyphSlot slot, int x) {
+        if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0) {
+            blit(*slot, x, baseline, image);
         }
-    }
-    SDL_UnlockSurface(argb.get());
+    });
     return image;
 }

@@ -1,4 +1,4 @@
-// The one text font of the toolkit: found through fontconfig, rendered by SDL2_ttf.
+// The one text font of the toolkit: found through fontconfig, rendered by FreeType.
 #pragma once
 
 #include <cstdint>
