@@ -3,32 +3,10 @@
 # resizes from outside, clicks that activate the window, damaged pictures, damaged and oversized
 # icons, an overlong GRAPHICSDIR, and memcheck runs.
 # Usage: hostile_e2e.sh BUILD_DIR
-set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+e2e_init
+install_game "$(cd "$1" && pwd)"
 build=$(cd "$1" && pwd)
-work=$(mktemp -d)
-xvfb_pid=
-game_pid=
-cleanup() {
-  [ -n "$game_pid" ] && kill -9 "$game_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  for f in out err; do
-    [ -s "$work/$f" ] && { echo "--- game's std$f:" >&2; tail -n 40 "$work/$f" >&2; }
-  done
-  exit 1
-}
-say() { echo "== $*"; }
-
-prefix=$work/prefix
-cmake --install "$build" --prefix "$prefix" >/dev/null
-app=$prefix/lib/pellmark
-game=$prefix/bin/pellmark
-cp -r "$app/gfx" "$work/gfx.good"
-cp "$app/pellmark.info" "$work/info.good"
 
 # Valgrind cannot run a program built with the sanitizers, which watch those builds instead.
 sanitized=no
@@ -61,78 +39,8 @@ if [ "$sanitized" = no ]; then
   memcheck_clean "no display"
 fi
 
-# --- A private X server and the helpers that play on it ----------------------------------------
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 3>"$work/displayfd" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/displayfd" ] && break; sleep 0.05; done
-[ -s "$work/displayfd" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$work/displayfd")"
-
-# Layout: 4 pixels around the root and the board column each, cells of 32 with 2 between; a
-# picture that cannot be loaded leaves a cell of the same size.
-cell_x() { echo $((8 + ($1 - 1) * 34 + 16)); }
-cell_y() { echo $((8 + $1 * 34 + 16)); }
-click() { xdotool mousemove --window "$win" "$1" "$2" click 1; sleep "${pause:-0.05}"; }
-click_cell() { click "$(cell_x "$2")" "$(cell_y "$1")"; }
-
-# Starts the command (the game, maybe through env or valgrind), waits for its main window and
-# works out where the side column's buttons are.
-start_game() {
-  "$@" >"$work/out" 2>"$work/err" </dev/null &
-  game_pid=$!
-  win=$(timeout "${start_wait:-10}" xdotool search --all --sync --pid "$game_pid" --name '^"Pellmark" v1\.1$' \
-        | head -n1) || fail "main window did not appear: $*"
-  [ -n "$win" ] || fail "main window did not appear: $*"
-  # Clicks before the window is mapped would go to the root window.
-  for _ in $(seq 600); do xwininfo -id "$win" 2>/dev/null | grep -q IsViewable && break; sleep 0.1; done
-  local geometry
-  geometry=$(xdotool getwindowgeometry "$win")
-  width=$(echo "$geometry" | sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1/p')
-  height=$(echo "$geometry" | sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\2/p')
-  side_x=$(( (8 + 15 * 34 - 2 + 4 + 2 + width) / 2 ))
-}
-click_new_game() { click "$side_x" 15; }
-# Quit Program, the bottom button; the game must end within the given seconds with status 0.
-quit_game() {
-  click "$side_x" $((height - 4 - 11))
-  local tries=$(( ${1:-5} * 20 ))
-  for _ in $(seq "$tries"); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.05; done
-  kill -0 "$game_pid" 2>/dev/null && fail "Quit did not end the game"
-  local status=0
-  wait "$game_pid" || status=$?
-  game_pid=
-  [ "$status" -eq 99 ] && cat "$work/memcheck.log" >&2
-  [ "$status" -eq 0 ] || fail "the game ended with status $status"
-  [ ! -s "$work/out" ] || fail "the game printed on standard output: $(head -c 200 "$work/out")"
-}
-result_window() { xdotool search --all --pid "$game_pid" --name '^Game Completed$' >/dev/null 2>&1; }
-# X plays row 0, O answers in row 1; X's fifth mark must open the result window, not its fourth.
-win_match() {
-  local wait=${1:-10}
-  for c in 1 2 3 4; do click_cell 0 "$c"; click_cell 1 "$c"; done
-  sleep 0.3
-  result_window && fail "four in a row already won"
-  click_cell 0 5
-  timeout "$wait" xdotool search --all --sync --pid "$game_pid" --name '^Game Completed$' >/dev/null \
-    || fail "five in a row did not open the result window"
-}
-shot() { import -window "$win" "$work/shot.png"; }
-pixel() { convert "$work/shot.png" -crop "1x1+$1+$2" +repage -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}' | head -n1; }
-# A cell without its picture shows a grey outline around the window's background.
-cell_outlined() {
-  local x=$((8 + ($2 - 1) * 34)) y=$((8 + $1 * 34))
-  [ "$(pixel "$x" "$y")" = "#666666" ] && [ "$(pixel $((x + 16)) $((y + 16)))" = "#AAAAAA" ]
-}
-cell_shows() {
-  convert "$work/shot.png" -crop "32x32+$((8 + ($2 - 1) * 34))+$((8 + $1 * 34))" +repage "$work/cell.png"
-  [ "$(compare -metric AE "$work/cell.png" "$work/gfx.good/$3.gif" null: 2>&1)" = "0" ]
-}
-cpu_ticks() {
-  local stat fields
-  stat=$(cat "/proc/$1/stat")
-  read -r -a fields <<<"${stat##*) }"
-  echo $(( fields[11] + fields[12] ))  # utime and stime, fields 14 and 15 of the line
-}
+# --- A private X server ---------------------------------------------------------------------
+start_xvfb
 
 # --- A flood of SIGINTs while the game waits ---------------------------------------------------
 say "1,000 SIGINTs"
@@ -145,22 +53,40 @@ before=$(cpu_ticks "$game_pid")
 sleep 2
 after=$(cpu_ticks "$game_pid")
 [ "$after" -eq "$before" ] || fail "the game kept running after the SIGINTs: $before -> $after CPU ticks in 2 s"
-click_cell 6 8
-shot
-cell_shows 6 8 2 || fail "after the SIGINTs a click did not place X"
+play 6 8 2
 quit_game
+
+# --- SIGINTs in a flood while the game starts and while it quits -------------------------------
+# Every run must end as Quit ends it: status 0, promptly, no abort and no hang.
+runs=${PELLMARK_FLOOD_RUNS:-200}
+say "$runs starts and quits in a flood of SIGINTs"
+flood() { while kill -INT "$1" 2>/dev/null; do :; done; }
+for run in $(seq "$runs"); do
+  "$game" >"$work/out" 2>"$work/err" </dev/null &
+  game_pid=$!
+  flood "$game_pid" &
+  flooder=$!
+  win=$(game_window '"Pellmark" v1\.1') || fail "run $run: the main window did not appear in the flood"
+  height=$(xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: [0-9]*x\([0-9]*\).*/\1/p')
+  width=$(xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
+  side_x=$(( (8 + 15 * 34 - 2 + 4 + 2 + width) / 2 ))
+  click_quit
+  wait_game_end 10
+  wait "$flooder" 2>/dev/null || true
+  [ "$status" -eq 0 ] || fail "run $run: quitting in a flood of SIGINTs ended with status $status"
+done
 
 # --- The window resized from outside, as a window manager may do to any window ---------------
 say "resized from outside"
 start_game "$game"
+mark=2
 for size in "300 120" "1000 700" "$width $height"; do
   xdotool windowsize "$win" $size
-  sleep 0.3
-  click_cell 0 1
+  play 0 "$mark" 2
   kill -0 "$game_pid" 2>/dev/null || fail "the game ended when its window was resized to $size"
+  play 1 "$mark" 1
+  mark=$((mark + 1))
 done
-shot
-cell_shows 0 1 2 || fail "after the resizes the cell does not show X"
 quit_game
 
 # --- A click that makes the window active acts as well --------------------------------------
@@ -172,10 +98,8 @@ for c in 1 2 3; do
   sleep 0.1
   # Focus and click in one go: the click arrives while the focus change is being taken in.
   xdotool windowfocus "$win" mousemove --window "$win" "$(cell_x "$c")" "$(cell_y 6)" click 1
-  sleep 0.2
+  wait_cell 6 "$c" $(( c % 2 == 1 ? 2 : 1 )) || fail "a click that activated the window was dropped"
 done
-shot
-cell_shows 6 1 2 && cell_shows 6 2 1 && cell_shows 6 3 2 || fail "a click that activated the window was dropped"
 quit_game
 
 # --- Damaged pictures --------------------------------------------------------------------------
@@ -254,12 +178,11 @@ cp "$work/info.good" "$app/pellmark.info"
 # --- A whole match under memcheck --------------------------------------------------------------
 if [ "$sanitized" = no ]; then
   say "memcheck: a match, New Game, Quit"
-  start_wait=120 start_game env SDL_VIDEODRIVER=x11 "${memcheck[@]}" "$game"
-  pause=0.2 win_match 60
-  pause=0.2 click_new_game
-  for _ in $(seq 300); do result_window || break; sleep 0.1; done
-  result_window && fail "memcheck: New Game left the result window open"
-  pause=0.2 quit_game 120
+  start_wait=120 start_game "${memcheck[@]}" "$game"
+  cell_wait=60 win_match 60
+  click_new_game
+  wait_until 60 eval '! result_window' || fail "memcheck: New Game left the result window open"
+  quit_game 120
   memcheck_clean "a match"
 else
   say "memcheck runs skipped: this build uses the sanitizers"

@@ -124,8 +124,11 @@ play() {
   wait_cell "$1" "$2" "$3" || fail "the click on cell $1,$2 did not show mark $3"
 }
 
+# The side column's command buttons are 21 pixels tall with 2 between; New Game is at its top,
+# About and Quit Program at its bottom.
 click_new_game() { click "$side_x" 15; }
 click_quit() { click "$side_x" $((height - 4 - 11)); }
+click_about() { click "$side_x" $((height - 4 - 21 - 2 - 11)); }
 result_window() { xdotool search --all --pid "$game_pid" --name '^Game Completed$' >/dev/null 2>&1; }
 
 # Waits for the game to end within the given seconds; sets status.
