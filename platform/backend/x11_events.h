@@ -1,0 +1,33 @@
+// What the X server's events mean to the toolkit: pure translation, no connection involved.
+#pragma once
+
+#include "platform/display.h"
+
+#include <xcb/xcb.h>
+
+// The atoms that tell a window manager's client messages apart.
+struct X11ProtocolAtoms {
+    xcb_atom_t protocols = XCB_ATOM_NONE;     // WM_PROTOCOLS
+    xcb_atom_t deleteWindow = XCB_ATOM_NONE;  // WM_DELETE_WINDOW
+    xcb_atom_t ping = XCB_ATOM_NONE;          // _NET_WM_PING
+};
+
+// What the back end does with one event.
+struct X11Meaning {
+    enum Action {
+        Ignore,
+        Report,      // hand `event` to the toolkit, if `event.window` is one of ours
+        AnswerPing,  // the window manager asks whether we are alive; `event.window` is asked
+    };
+    Action action = Ignore;
+    DisplayEvent event;
+
+    bool operator==(const X11Meaning&) const = default;
+};
+
+// Reads one event or error as it came from xcb. A DestroyNotify is reported as Destroyed; telling
+// it from the echo of our own closeWindow is the back end's business.
+X11Meaning translateX11Event(const xcb_generic_event_t& event, const X11ProtocolAtoms& atoms);
+
+// The reply to a _NET_WM_PING: the same message, sent back to the root window.
+xcb_client_message_event_t pingAnswer(const xcb_client_message_event_t& ping, xcb_window_t root);

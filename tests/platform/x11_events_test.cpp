@@ -1,0 +1,225 @@
+// Tests of the X11 event translation: which xcb events reach the toolkit, and as what.
+#include "platform/backend/x11_events.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <vector>
+
+void PrintTo(const X11Meaning& m, std::ostream* out) {
+    const DisplayEvent& e = m.event;
+    *out << "action " << m.action << " kind " << e.kind << " window " << e.window << " at " << e.x << ","
+         << e.y << " button " << e.button << " key " << e.key << " area " << e.area.x << "," << e.area.y
+         << " " << e.area.w << "x" << e.area.h;
+}
+
+namespace {
+
+using Kind = DisplayEvent::Kind;
+
+constexpr xcb_window_t kWindow = 0x1200007;
+constexpr xcb_window_t kOther = 0x1a00003;  // root, parent or child: never the one reported
+constexpr X11ProtocolAtoms kAtoms{301, 302, 303};
+constexpr xcb_atom_t kUnknownAtom = 304;
+constexpr uint8_t kSent = 0x80;  // the flag of events another client sent
+
+template <class T>
+xcb_generic_event_t raw(const T& typed) {
+    xcb_generic_event_t event{};
+    std::memcpy(&event, &typed, sizeof typed);
+    return event;
+}
+
+// Root coordinates differ from the window's, so that reading the wrong pair shows.
+xcb_generic_event_t pointer(uint8_t type, uint8_t button, int16_t x, int16_t y) {
+    xcb_button_press_event_t e{};
+    e.response_type = type;
+    e.detail = button;
+    e.root = kOther;
+    e.event = kWindow;
+    e.child = kOther;
+    e.root_x = static_cast<int16_t>(x + 300);
+    e.root_y = static_cast<int16_t>(y + 200);
+    e.event_x = x;
+    e.event_y = y;
+    e.same_screen = 1;
+    return raw(e);
+}
+
+xcb_generic_event_t key(uint8_t type, uint8_t code) {
+    xcb_key_press_event_t e{};
+    e.response_type = type;
+    e.detail = code;
+    e.root = kOther;
+    e.event = kWindow;
+    return raw(e);
+}
+
+xcb_generic_event_t expose(uint16_t x, uint16_t y, uint16_t w, uint16_t h) {
+    xcb_expose_event_t e{};
+    e.response_type = XCB_EXPOSE;
+    e.window = kWindow;
+    e.x = x;
+    e.y = y;
+    e.width = w;
+    e.height = h;
+    return raw(e);
+}
+
+// Selected on a parent, the news names the parent as `event` and the destroyed one as `window`.
+xcb_generic_event_t destroyed() {
+    xcb_destroy_notify_event_t e{};
+    e.response_type = XCB_DESTROY_NOTIFY;
+    e.event = kOther;
+    e.window = kWindow;
+    return raw(e);
+}
+
+xcb_generic_event_t crossing(uint8_t type, uint8_t mode) {
+    xcb_leave_notify_event_t e{};
+    e.response_type = type;
+    e.detail = XCB_NOTIFY_DETAIL_ANCESTOR;
+    e.root = kOther;
+    e.event = kWindow;
+    e.mode = mode;
+    return raw(e);
+}
+
+xcb_generic_event_t focus(uint8_t type, uint8_t mode) {
+    xcb_focus_out_event_t e{};
+    e.response_type = type;
+    e.detail = XCB_NOTIFY_DETAIL_NONLINEAR;
+    e.event = kWindow;
+    e.mode = mode;
+    return raw(e);
+}
+
+xcb_client_message_event_t protocolMessage(xcb_atom_t type, xcb_atom_t protocol, uint8_t format = 32) {
+    xcb_client_message_event_t e{};
+    e.response_type = kSent | XCB_CLIENT_MESSAGE;
+    e.format = format;
+    e.sequence = 77;
+    e.window = kWindow;
+    e.type = type;
+    e.data.data32[0] = protocol;
+    e.data.data32[1] = 123456;  // the server time of the request
+    e.data.data32[2] = kWindow;
+    return e;
+}
+
+xcb_generic_event_t ofType(uint8_t type) {
+    xcb_generic_event_t e{};
+    e.response_type = type;
+    return e;
+}
+
+X11Meaning reported(Kind kind, int x = 0, int y = 0, int button = 0) {
+    X11Meaning m;
+    m.action = X11Meaning::Report;
+    m.event.kind = kind;
+    m.event.window = kWindow;
+    m.event.x = x;
+    m.event.y = y;
+    m.event.button = button;
+    return m;
+}
+
+X11Meaning keyReported(uint32_t code) {
+    X11Meaning m = reported(Kind::Key);
+    m.event.key = code;
+    return m;
+}
+
+X11Meaning exposeReported(Rect area) {
+    X11Meaning m = reported(Kind::Expose);
+    m.event.area = area;
+    return m;
+}
+
+X11Meaning pingAsked() {
+    X11Meaning m;
+    m.action = X11Meaning::AnswerPing;
+    m.event.window = kWindow;
+    return m;
+}
+
+struct Case {
+    std::string name;
+    xcb_generic_event_t event;
+    X11Meaning expected;
+};
+
+std::vector<Case> cases() {
+    const X11Meaning ignored;
+    return {
+        {"left press", pointer(XCB_BUTTON_PRESS, 1, 10, 20), reported(Kind::MouseDown, 10, 20, 1)},
+        {"middle press", pointer(XCB_BUTTON_PRESS, 2, 0, 0), reported(Kind::MouseDown, 0, 0, 2)},
+        {"right release", pointer(XCB_BUTTON_RELEASE, 3, 5, 6), reported(Kind::MouseUp, 5, 6, 3)},
+        {"left release outside, while the press holds the pointer", pointer(XCB_BUTTON_RELEASE, 1, -40, 900),
+         reported(Kind::MouseUp, -40, 900, 1)},
+        {"extra button press", pointer(XCB_BUTTON_PRESS, 8, 1, 2), reported(Kind::MouseDown, 1, 2, 0)},
+        {"wheel up press", pointer(XCB_BUTTON_PRESS, 4, 1, 2), ignored},
+        {"wheel down release", pointer(XCB_BUTTON_RELEASE, 5, 1, 2), ignored},
+        {"wheel left press", pointer(XCB_BUTTON_PRESS, 6, 1, 2), ignored},
+        {"wheel right press", pointer(XCB_BUTTON_PRESS, 7, 1, 2), ignored},
+        {"motion", pointer(XCB_MOTION_NOTIFY, 0, 33, 44), reported(Kind::MouseMove, 33, 44)},
+        {"motion left of the window", pointer(XCB_MOTION_NOTIFY, 0, -3, 4), reported(Kind::MouseMove, -3, 4)},
+        {"key press", key(XCB_KEY_PRESS, 38), keyReported(38)},
+        {"highest key code", key(XCB_KEY_PRESS, 255), keyReported(255)},
+        {"key release", key(XCB_KEY_RELEASE, 38), ignored},
+        {"expose", expose(3, 4, 50, 60), exposeReported({3, 4, 50, 60})},
+        {"expose of a large window", expose(0, 0, 40000, 3000), exposeReported({0, 0, 40000, 3000})},
+        {"destroyed", destroyed(), reported(Kind::Destroyed)},
+        {"leave: another client grabs the pointer", crossing(XCB_LEAVE_NOTIFY, XCB_NOTIFY_MODE_GRAB),
+         reported(Kind::PointerLost)},
+        {"leave: pointer moves out", crossing(XCB_LEAVE_NOTIFY, XCB_NOTIFY_MODE_NORMAL), ignored},
+        {"leave: a grab ends", crossing(XCB_LEAVE_NOTIFY, XCB_NOTIFY_MODE_UNGRAB), ignored},
+        {"enter: grab", crossing(XCB_ENTER_NOTIFY, XCB_NOTIFY_MODE_GRAB), ignored},
+        {"focus out: keyboard grabbed", focus(XCB_FOCUS_OUT, XCB_NOTIFY_MODE_GRAB),
+         reported(Kind::PointerLost)},
+        {"focus out: switched while grabbed", focus(XCB_FOCUS_OUT, XCB_NOTIFY_MODE_WHILE_GRABBED),
+         reported(Kind::PointerLost)},
+        {"focus out: another window focused", focus(XCB_FOCUS_OUT, XCB_NOTIFY_MODE_NORMAL), ignored},
+        {"focus out: grab ends", focus(XCB_FOCUS_OUT, XCB_NOTIFY_MODE_UNGRAB), ignored},
+        {"focus in: grab", focus(XCB_FOCUS_IN, XCB_NOTIFY_MODE_GRAB), ignored},
+        {"close button", raw(protocolMessage(kAtoms.protocols, kAtoms.deleteWindow)),
+         reported(Kind::CloseRequest)},
+        {"ping", raw(protocolMessage(kAtoms.protocols, kAtoms.ping)), pingAsked()},
+        {"unknown protocol", raw(protocolMessage(kAtoms.protocols, kUnknownAtom)), ignored},
+        {"delete under another message type", raw(protocolMessage(kUnknownAtom, kAtoms.deleteWindow)), ignored},
+        {"delete in 8-bit format", raw(protocolMessage(kAtoms.protocols, kAtoms.deleteWindow, 8)), ignored},
+        {"error", ofType(0), ignored},
+        {"unmap", ofType(XCB_UNMAP_NOTIFY), ignored},
+        {"configure", ofType(XCB_CONFIGURE_NOTIFY), ignored},
+        {"reparent", ofType(XCB_REPARENT_NOTIFY), ignored},
+        {"generic extension event", ofType(XCB_GE_GENERIC), ignored},
+        {"extension event", ofType(90), ignored},
+    };
+}
+
+TEST(X11Events, TranslatesEachKind) {
+    for (const Case& c : cases()) EXPECT_EQ(translateX11Event(c.event, kAtoms), c.expected) << c.name;
+}
+
+// Events another client sent (xdotool's, a window manager's) carry a flag and mean the same.
+TEST(X11Events, SentEventsMeanTheSame) {
+    for (Case c : cases()) {
+        c.event.response_type |= kSent;
+        EXPECT_EQ(translateX11Event(c.event, kAtoms), c.expected) << c.name;
+    }
+}
+
+// The window manager waits for its message to come back to the root, timestamp and window intact.
+TEST(X11Events, PingAnswerGoesToTheRootUnchanged) {
+    const xcb_client_message_event_t ping = protocolMessage(kAtoms.protocols, kAtoms.ping);
+    const xcb_client_message_event_t answer = pingAnswer(ping, kOther);
+    EXPECT_EQ(answer.response_type, XCB_CLIENT_MESSAGE);
+    EXPECT_EQ(answer.window, kOther);
+    EXPECT_EQ(answer.type, kAtoms.protocols);
+    EXPECT_EQ(answer.format, 32);
+    EXPECT_EQ(std::memcmp(answer.data.data32, ping.data.data32, sizeof ping.data.data32), 0);
+}
+
+}  // namespace
