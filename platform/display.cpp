@@ -1,6 +1,8 @@
 // The toolkit's one display: opened on first use through the opener the start-up code chose.
 #include "platform/display.h"
 
+#include <cstdio>
+
 namespace {
 
 enum class State { Closed, Open, Failed };
@@ -20,6 +22,8 @@ bool displayStart() {
         std::string error;
         current = opener ? opener(&error) : nullptr;
         state = current ? State::Open : State::Failed;
+        // The program's own message says that no window opened; this line says why.
+        if (!current && !error.empty()) std::fprintf(stderr, "pellmark: %s\n", error.c_str());
     }
     return state == State::Open;
 }

@@ -72,19 +72,24 @@ void setBreakDescriptor(int fd) { breakFd = fd; }
 void setIdleHook(std::function<void()> hook) { idleHook = std::move(hook); }
 
 bool settleWindows() {
-    if (!deliverDisplayEvents()) return false;
+    if (deliverDisplayEvents() < 0) return false;
     presentAllWindows();
     return true;
 }
 
 uint32_t Wait(uint32_t signalMask) {
     for (;;) {
-        if (!deliverDisplayEvents()) endForLostDisplay();
+        if (deliverDisplayEvents() < 0) endForLostDisplay();
         if (uint32_t got = pending & signalMask) {
             pending &= ~got;
             return got;
         }
         presentAllWindows();
+        // Waiting for a reply while presenting can leave events read from the connection but
+        // not yet taken; the descriptor would not wake for them, so they are taken first.
+        const int late = deliverDisplayEvents();
+        if (late < 0) endForLostDisplay();
+        if (late > 0) continue;
         if (idleHook)
             idleHook();
         else

@@ -52,13 +52,14 @@ WindowObject* windowWithHandle(DisplayHandle handle) {
     return nullptr;
 }
 
-bool deliverDisplayEvents() {
+int deliverDisplayEvents() {
     Display* d = display();
-    if (!d) return true;
+    if (!d) return 0;
+    int delivered = 0;
     DisplayEvent event;
-    while (d->nextEvent(event))
+    for (; d->nextEvent(event); ++delivered)
         if (WindowObject* w = windowWithHandle(event.window)) w->deliver(event);
-    return !d->lost();
+    return d->lost() ? -1 : delivered;
 }
 
 WindowObject::WindowObject() : signalBit(AllocSignal()) { windows.push_back(this); }

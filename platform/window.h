@@ -73,9 +73,9 @@ private:
 const std::vector<WindowObject*>& allWindowObjects();
 // The window object whose open window the display knows by this handle, or null.
 WindowObject* windowWithHandle(DisplayHandle handle);
-// Hands every event that has arrived from the display to its window; false once the display
-// is lost. Without a display there is nothing to deliver.
-bool deliverDisplayEvents();
+// Hands every event that has arrived from the display to its window and says how many there
+// were; -1 once the display is lost. Without a display there is nothing to deliver.
+int deliverDisplayEvents();
 // Presents the changes of every open window; called right before the program sleeps.
 void presentAllWindows();
 // How many updates windows have handed to the display so far; benchmarks count with it.

@@ -343,17 +343,12 @@ public:
     // Waiting for a reply reads every event that came before it into xcb's queue, where polling
     // the descriptor cannot see it. Should one be there, a round trip makes the socket readable
     // again, so that the sleep ends at once.
-    void flush() override {
-        if (!held_) held_.reset(xcb_poll_for_queued_event(c_));
-        if (held_) xcb_discard_reply(c_, xcb_get_input_focus(c_).sequence);
-        xcb_flush(c_);
-    }
+    void flush() override { xcb_flush(c_); }
 
     // What xcb has queued goes before what the socket holds.
     bool nextEvent(DisplayEvent& event) override {
         for (;;) {
-            Reply<xcb_generic_event_t> e = std::move(held_);
-            if (!e) e.reset(xcb_poll_for_queued_event(c_));
+            Reply<xcb_generic_event_t> e(xcb_poll_for_queued_event(c_));
             if (!e) e.reset(xcb_poll_for_event(c_));
             if (!e) return false;
             if (take(*e, event)) return true;
@@ -417,7 +412,6 @@ private:
     xcb_window_t leader_ = 0;          // the first main window: the group every window joins
     std::vector<uint32_t> icon_;       // _NET_WM_ICON of the windows opened from now on
     std::vector<uint32_t> strip_;      // rows on their way to PutImage
-    Reply<xcb_generic_event_t> held_;  // taken from xcb's queue by flush, the next to translate
 };
 
 // The message box's lines in "fixed", drawn again on every exposure.

@@ -60,10 +60,14 @@ quit_game
 # Every run must end as Quit ends it: status 0, promptly, no abort and no hang.
 runs=${PELLMARK_FLOOD_RUNS:-200}
 say "$runs starts and quits in a flood of SIGINTs"
+# The flood begins once the program runs, not while the shell that starts it still prepares the
+# exec (a SIGINT there ends the shell's child, as it would end any program).
 flood() { while kill -INT "$1" 2>/dev/null; do :; done; }
+started() { [ "$(readlink "/proc/$1/exe")" = "$(readlink -f "$game")" ]; }
 for run in $(seq "$runs"); do
   "$game" >"$work/out" 2>"$work/err" </dev/null &
   game_pid=$!
+  wait_until 10 started "$game_pid" || fail "run $run: the game did not start"
   flood "$game_pid" &
   flooder=$!
   win=$(game_window '"Pellmark" v1\.1') || fail "run $run: the main window did not appear in the flood"
@@ -130,7 +134,7 @@ for kind in missing empty truncated random huge fifo directory endless; do
   start_game "$game"
   shot
   cell_outlined 0 1 && cell_outlined 12 15 || fail "pictures $kind: the cells show no outline"
-  win_match
+  blind=1 win_match
   quit_game
 done
 rm -rf "$app/gfx"
@@ -163,7 +167,7 @@ printf 'GRAPHICSDIR=%s\nHOWMANYTOWIN=5\n' "$long" >"$app/pellmark.info"
 start_game env PELLMARK_WORKBENCH=1 "$game"
 shot
 cell_outlined 0 1 || fail "GRAPHICSDIR of 5,000 characters: pictures were found"
-win_match
+blind=1 win_match
 quit_game
 # The value is cut to its first 251 characters: a folder of that name holds the pictures.
 cp -r "$work/gfx.good" "$app/${long:0:251}"

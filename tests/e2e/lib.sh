@@ -80,11 +80,13 @@ install_game() {
 viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
 
 # The first window of the game's process with that exact title, once viewable.
+found_window() {
+  found=$(xdotool search --all --pid "$game_pid" --name "^${1}\$" 2>/dev/null | head -n1)
+  [ -n "$found" ] && viewable "$found"
+}
 game_window() {
-  local title=$1 seconds=${2:-10} id
-  id=$(timeout "$seconds" xdotool search --all --sync --pid "$game_pid" --name "^${title}\$" 2>/dev/null | head -n1) \
-    || return 1
-  [ -n "$id" ] && wait_until "$seconds" viewable "$id" && echo "$id"
+  local found
+  wait_until "${2:-10}" found_window "$1" && echo "$found"
 }
 
 # Starts the command (the game, maybe through env or valgrind) and waits for its main window;
@@ -118,9 +120,11 @@ cell_outlined() {
 # Screenshots until the cell shows the picture; the sign that a click was handled and presented.
 shows_now() { shot && cell_shows "$@"; }
 wait_cell() { wait_until "${cell_wait:-10}" shows_now "$@"; }
-# Clicks a cell and waits until it shows the mark expected there.
+# Clicks a cell and waits until it shows the mark expected there. Without pictures (blind=1)
+# a mark cannot be seen, and a short pause stands in for the wait.
 play() {
   click "$(cell_x "$2")" "$(cell_y "$1")"
+  if [ "${blind:-0}" = 1 ]; then sleep 0.1; return; fi
   wait_cell "$1" "$2" "$3" || fail "the click on cell $1,$2 did not show mark $3"
 }
 
@@ -151,7 +155,7 @@ quit_game() {
 win_match() {
   local c
   for c in 1 2 3 4; do play 0 "$c" 2; play 1 "$c" 1; done
-  result_window && fail "four in a row already won"
+  [ "${blind:-0}" = 1 ] || ! result_window || fail "four in a row already won"
   click "$(cell_x 5)" "$(cell_y 0)"
   game_window 'Game Completed' "${1:-10}" >/dev/null || fail "five in a row did not open the result window"
 }

@@ -98,7 +98,7 @@ wait_game_end 5
 say "the X server goes away"
 start_game "$game"
 play 2 2 2
-kill -9 "$xvfb_pid"
+kill -9 "$xvfb_pid"; wait "$xvfb_pid" 2>/dev/null || true
 started=$(date +%s%N)
 wait_game_end 5
 took=$(( ($(date +%s%N) - started) / 1000000 ))
