@@ -19,14 +19,16 @@ e2e_init() {
   trap e2e_cleanup EXIT
 }
 
+# Stops everything started, newest first; nothing here may end the clean-up early.
 e2e_cleanup() {
+  set +e
   [ -n "${game_pid:-}" ] && kill -9 "$game_pid" 2>/dev/null
   local i
   for ((i = ${#e2e_pids[@]} - 1; i >= 0; i--)); do
-    kill "${e2e_pids[i]}" 2>/dev/null && wait "${e2e_pids[i]}" 2>/dev/null
+    kill "${e2e_pids[i]}" 2>/dev/null
+    wait "${e2e_pids[i]}" 2>/dev/null
   done
   rm -rf "$work"
-  return 0
 }
 
 fail() {
