@@ -6,6 +6,8 @@ int32_t winLength = kDefaultWinLength;
 
 namespace {
 
+uint64_t visits = 0;
+
 // Running count of consecutive visited positions holding one mark.
 // Positions off the playing area are never looked up: they count as not
 // holding the mark, so the count drops to 0 and is still compared with
@@ -18,6 +20,7 @@ public:
 
     // Visits one position; true once the count equals winLength.
     bool visit(int32_t column, int32_t row) {
+        ++visits;
         if (holdsMark(column, row)) {
             ++count_;
         } else {
@@ -85,6 +88,8 @@ bool scanDownLeft(RunCounter& counter) {
 }
 
 }  // namespace
+
+uint64_t lineTestVisits() { return visits; }
 
 bool hasLine(Mark mark) {
     // A negative win length or one of 16 and more can never be reached

@@ -1,7 +1,6 @@
 // Tests of cell numbering and the line test over the board.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <climits>
 #include <cstring>
 #include <random>
@@ -193,17 +192,32 @@ TEST_F(WinLengthTest, SixteenAndMoreNeverFindALineEvenOnAFullBoard) {
     }
 }
 
-TEST_F(WinLengthTest, NegativeNeverFindsALineAndAnswersQuickly) {
+TEST_F(WinLengthTest, NegativeNeverFindsALineAndAnswersWithoutWalking) {
     fillBoard(MARK_X);
     const int32_t lengths[] = {-1, -5, -16, -10000000, INT32_MIN};
-    const auto start = std::chrono::steady_clock::now();
     for (int32_t length : lengths) {
         winLength = length;
+        const uint64_t before = lineTestVisits();
         EXPECT_FALSE(hasLine(MARK_X)) << "winLength " << length;
         EXPECT_FALSE(hasLine(MARK_O)) << "winLength " << length;
+        // Walking the diagonals literally would visit billions of positions at -10000000.
+        EXPECT_EQ(lineTestVisits() - before, 0u) << "winLength " << length;
     }
-    // Walking the diagonals literally would take seconds at -10000000.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+}
+
+// The full scan of an empty board visits each row, column and diagonal walk once: 2,483
+// positions at the default length, never more for any length that can be reached.
+TEST_F(WinLengthTest, AFullScanIsBounded) {
+    for (int32_t length = 0; length <= 15; ++length) {
+        winLength = length;
+        const uint64_t before = lineTestVisits();
+        hasLine(MARK_X);
+        const uint64_t visited = lineTestVisits() - before;
+        EXPECT_LE(visited, 2 * 2483u) << "winLength " << length;
+        if (length == 5) {
+            EXPECT_EQ(visited, 2483u);
+        }
+    }
 }
 
 TEST_F(WinLengthTest, LineTestChangesNothing) {

@@ -1,6 +1,8 @@
 // Tests of the text font: opening through fontconfig, metrics, rendering, UTF-8 and reopening.
 #include "platform/font.h"
 
+#include "support/temp_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -230,8 +232,8 @@ TEST_F(FontTest, OpeningTwiceKeepsTheFont) {
 // once fonts are back it opens as usual.
 TEST(FontLifetime, NoFontToFindFailsCleanly) {
     closeFont();
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("font_test_" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
+    const TempFolder folder("pellmark-font");
+    const std::filesystem::path& dir = folder.path();
     const std::filesystem::path config = dir / "fonts.conf";
     std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig><dir>" << dir.string() << "</dir><cachedir>"
                           << (dir / "cache").string() << "</cachedir></fontconfig>\n";
@@ -252,7 +254,6 @@ TEST(FontLifetime, NoFontToFindFailsCleanly) {
     } else {
         unsetenv("FONTCONFIG_FILE");
     }
-    std::filesystem::remove_all(dir);
     EXPECT_TRUE(openFont(&error)) << error;
     EXPECT_GT(textWidth("abc"), 0);
     closeFont();

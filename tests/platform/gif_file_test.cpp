@@ -2,10 +2,15 @@
 #include "platform/gif_file.h"
 
 #include "support/gif_writer.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <new>
 #include <cstdio>
 #include <filesystem>
 #include <future>
@@ -16,7 +21,33 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// The largest single allocation through operator new while tracking is on; the loader's rows
+// and canvases are vectors, so a picture of a claimed size would show here.
+std::atomic<bool> tracking{false};
+std::atomic<size_t> largest{0};
+
+// GCC cannot see that these replace the global pair and takes free() for a mismatch.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(size_t size) {
+    if (tracking.load(std::memory_order_relaxed) && size > largest.load(std::memory_order_relaxed))
+        largest.store(size, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+
 namespace {
+
+size_t largestAllocationDuring(const std::function<void()>& work) {
+    largest = 0;
+    tracking = true;
+    work();
+    tracking = false;
+    return largest;
+}
 
 namespace fs = std::filesystem;
 using gifwriter::Picture;
@@ -27,16 +58,7 @@ constexpr uint32_t kClear = 0x00000000u;
 
 class GifFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("pellmark_gif_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+    std::string path(const std::string& name) const { return (folder_.path() / name).string(); }
 
     std::string store(const std::vector<uint8_t>& bytes, const std::string& name = "picture.gif") const {
         const std::string file = path(name);
@@ -49,7 +71,7 @@ protected:
     }
 
 private:
-    fs::path dir_;
+    TempFolder folder_{"pellmark-gif"};
 };
 
 uint32_t argb(const Rgb& colour) {
@@ -240,15 +262,17 @@ TEST_F(GifFileTest, ClaimedSizesBeyondTheLimitAreRejectedAtOnce) {
         {"zero-width image", 5, 11, 0, 11},
         {"zero-height image", 5, 11, 5, 0},
     };
-    const auto started = std::chrono::steady_clock::now();
     for (const Claim& claim : claims) {
         auto gif = gifwriter::encode(stripes());
         gifwriter::claimScreenSize(gif, claim.screenWidth, claim.screenHeight);
         gifwriter::claimImageSize(gif, claim.imageWidth, claim.imageHeight);
-        EXPECT_FALSE(load(gif.bytes).has_value()) << claim.what;
+        const std::string file = store(gif.bytes);
+        const size_t largest = largestAllocationDuring([&] {
+            EXPECT_FALSE(loadGifFile(file.c_str()).has_value()) << claim.what;
+        });
+        // Nothing of the claimed size is ever allocated: a row or a canvas for it would be.
+        EXPECT_LT(largest, 64u * 1024) << claim.what;
     }
-    // Decoding or allocating anything of the claimed size would take far longer than this.
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
 }
 
 TEST_F(GifFileTest, WidthLimitIsInclusive) {
@@ -286,17 +310,21 @@ TEST_F(GifFileTest, PathsThatAreNoRegularFileAreRejected) {
     EXPECT_FALSE(loadGifFile("/dev/zero").has_value());
 }
 
+// A loader that waited for a FIFO's writer would, once the watchdog writes a picture into it,
+// read that picture and return it; one that refuses FIFOs returns nothing, at once.
 TEST_F(GifFileTest, FifoWithoutWriterDoesNotBlock) {
     const std::string fifo = path("0.gif");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     auto loading = std::async(std::launch::async, [&] { return loadGifFile(fifo.c_str()); });
-    if (loading.wait_for(std::chrono::seconds(2)) != std::future_status::ready) {
-        // Release the blocked reader so that the test can end, then fail.
+    if (loading.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
         const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-        if (writer >= 0) ::close(writer);
-        FAIL() << "loading a FIFO waited for a writer";
+        if (writer >= 0) {
+            const auto bytes = gifwriter::encode(stripes()).bytes;
+            [[maybe_unused]] ssize_t written = ::write(writer, bytes.data(), bytes.size());
+            ::close(writer);
+        }
     }
-    EXPECT_FALSE(loading.get().has_value());
+    EXPECT_FALSE(loading.get().has_value()) << "loading a FIFO waited for a writer";
 }
 
 TEST_F(GifFileTest, FifoHoldingAPictureIsStillRejected) {

@@ -8,6 +8,7 @@
 #include "platform/testing.h"
 
 #include "support/gif_writer.h"
+#include "support/temp_folder.h"
 #include "support/toolkit_environment.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
 
 namespace toolkit_test {
 
@@ -56,11 +56,7 @@ protected:
         boundedIdleStep([](int) {}, 0);
         testFailCreation("", 0);
         if (uint32_t left = PendingSignals()) Wait(left);
-        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::replace(name.begin(), name.end(), '/', '_');  // parameterised names hold a '/'
-        dir_ = fs::temp_directory_path() / ("pellmark_tk_" + std::to_string(::getpid()) + "_" + name);
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        folder_ = std::make_unique<TempFolder>("pellmark-toolkit");
     }
 
     void TearDown() override {
@@ -74,11 +70,10 @@ protected:
         loose_.clear();
         pictures_.clear();
         if (uint32_t left = PendingSignals()) Wait(left);
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
+        folder_.reset();
     }
 
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+    std::string path(const std::string& name) const { return (folder_->path() / name).string(); }
 
     std::string writeGif(const std::string& name, const gifwriter::Picture& picture) const {
         const std::string file = path(name);
@@ -176,7 +171,7 @@ protected:
     }
 
 private:
-    fs::path dir_;
+    std::unique_ptr<TempFolder> folder_;
     std::vector<Object*> windows_;
     std::vector<Object*> loose_;
     std::vector<Object*> pictures_;

@@ -1,9 +1,10 @@
 // Builds icon files of the three forms byte by byte, for tests and fuzzing seeds.
 #pragma once
 
-#include <cstdlib>
+#include "support/temp_folder.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -274,25 +275,21 @@ inline void writeFile(const std::filesystem::path& path, const Bytes& bytes) {
 // folder is restored and the temporary one removed afterwards.
 class ScopedTempDir {
 public:
-    ScopedTempDir() : previous_(std::filesystem::current_path()) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pellmark-icon-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-        std::filesystem::current_path(path_);
+    ScopedTempDir() : previous_(std::filesystem::current_path()), folder_("pellmark-icon") {
+        std::filesystem::current_path(folder_.path());
     }
     ~ScopedTempDir() {
         std::error_code ignored;
         std::filesystem::current_path(previous_, ignored);
-        std::filesystem::remove_all(path_, ignored);
     }
     ScopedTempDir(const ScopedTempDir&) = delete;
     ScopedTempDir& operator=(const ScopedTempDir&) = delete;
 
-    const std::filesystem::path& path() const { return path_; }
+    const std::filesystem::path& path() const { return folder_.path(); }
 
 private:
     std::filesystem::path previous_;
-    std::filesystem::path path_;
+    TempFolder folder_;
 };
 
 }  // namespace icon_writer

@@ -18,6 +18,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -26,9 +27,14 @@ namespace {
 constexpr long kDefaultEvents = 100000;
 constexpr long kPixelCheckEvery = 1000;
 
-// PELLMARK_SEED repeats a run; without it every run plays a new stream.
+// Every run plays the same stream, so that a test run's outcome is the code's alone.
+// PELLMARK_SEED=N plays another one; PELLMARK_SEED=random a new one each time, for soak runs.
+constexpr uint64_t kFixedSeed = 20261215;
+
 uint64_t chooseSeed() {
-    if (const char* text = std::getenv("PELLMARK_SEED"); text && *text) return std::strtoull(text, nullptr, 0);
+    const char* text = std::getenv("PELLMARK_SEED");
+    if (!text || !*text) return kFixedSeed;
+    if (std::string_view(text) != "random") return std::strtoull(text, nullptr, 0);
     std::random_device device;
     return (static_cast<uint64_t>(device()) << 32) | device();
 }
