@@ -77,6 +77,8 @@ public:
     virtual int descriptor() const = 0;
     // Sends what is buffered; called before every sleep.
     virtual void flush() = 0;
+    // Waits until the server has taken everything sent so far; benchmarks use it.
+    virtual void sync() {}
     // Takes one event that has arrived, reading the descriptor if needed; never blocks.
     // False when none is left.
     virtual bool nextEvent(DisplayEvent& event) = 0;

@@ -345,6 +345,12 @@ public:
     // again, so that the sleep ends at once.
     void flush() override { xcb_flush(c_); }
 
+    // The server answers requests in order: once this reply is here, all before it were taken.
+    void sync() override {
+        xcb_flush(c_);
+        std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    }
+
     // What xcb has queued goes before what the socket holds.
     bool nextEvent(DisplayEvent& event) override {
         for (;;) {
