@@ -1,13 +1,21 @@
-// A move and New Game, timed from the button's release to the changed pixels handed to the display.
+// A move and New Game, timed from the button's release to the changed pixels presented, counting presents.
 //
-// The game's windows are built and opened as the program does at start, headless unless
-// SDL_VIDEODRIVER says otherwise. Each timed step is what the event loop does for a release:
-// the window takes the input, the main window's queue is drained into the match, and every
-// window presents its changes. The press before it and the set-up after it are not timed.
+// The game's windows are built and opened as the program opens them, on the display in memory
+// ("headless") or, with PELLMARK_BENCH_DISPLAY=x11, on the X server $DISPLAY names, through the
+// program's own back end. A release reaches the window as the program receives it: on the
+// display in memory it is queued there and taken by deliverDisplayEvents(); on X11 it goes to the
+// window object's deliver() as the back end's nextEvent() would hand it over, the call Wait makes.
+// The timed step is then what the event loop does for it: the main window's queue is drained
+// into the match, Wait's next pass takes what else arrived and presents every window's changes,
+// and on X11 the server is waited for until it has taken them (Display::sync). The press before
+// the release and the set-up after it are not timed.
 #include "game/board.h"
 #include "game/commands.h"
 #include "game/match.h"
 #include "game/match_view.h"
+#include "platform/backend/memory_display.h"
+#include "platform/backend/x11_display.h"
+#include "platform/display.h"
 #include "platform/startup.h"
 #include "platform/testing.h"
 #include "platform/window.h"
@@ -16,17 +24,19 @@
 #include "ui/main_window.h"
 
 #include <benchmark/benchmark.h>
+#include <xcb/xcb.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Opens the toolkit and the main window once for the whole benchmark program.
+// Opens the toolkit, its display and the main window once for the whole benchmark program.
 class Game {
 public:
     static Game& get() {
@@ -34,6 +44,7 @@ public:
         return game;
     }
     const std::string& failure() const { return failure_; }
+    bool onX11() const { return x11_; }
 
     ~Game() {
         if (!opened_) return;
@@ -43,7 +54,21 @@ public:
 
 private:
     Game() {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        const char* wanted = std::getenv("PELLMARK_BENCH_DISPLAY");
+        x11_ = wanted && std::strcmp(wanted, "x11") == 0;
+        if (wanted && *wanted && !x11_ && std::strcmp(wanted, "memory") != 0) {
+            failure_ = "PELLMARK_BENCH_DISPLAY names no display: use x11 or memory";
+            return;
+        }
+        if (x11_) {
+            setDisplayOpener(openX11Display);
+            if (!displayStart()) {
+                failure_ = "cannot open the X display";
+                return;
+            }
+        } else {
+            testUseMemoryDisplay();
+        }
         if (!openToolkit(&failure_)) return;
         opened_ = true;
         resetMatch();
@@ -55,7 +80,6 @@ private:
             return;
         }
         GetAttr(WINDOW_SigMask, mainWindowObject, &mainSignals);
-        presentAllWindows();
     }
 
     static void resetMatch() {
@@ -67,6 +91,7 @@ private:
 
     std::string failure_;
     bool opened_ = false;
+    bool x11_ = false;
 };
 
 // What the event loop does with the main window's queue.
@@ -80,6 +105,16 @@ void drainMainWindow() {
     }
 }
 
+// What Wait does before it sleeps, until nothing more comes back: every window's changes
+// presented (and on X11 taken by the server), then whatever the display sent meanwhile (the
+// exposure of a window just mapped) taken and presented in turn.
+void settle() {
+    do {
+        presentAllWindows();
+        display()->sync();
+    } while (deliverDisplayEvents() > 0);
+}
+
 struct Point {
     int x;
     int y;
@@ -90,28 +125,89 @@ Point centreOf(Object* gadget) {
     return {box.x + box.w / 2, box.y + box.h / 2};
 }
 
-// The press, shown as the program shows it before it sleeps; not timed.
-void press(Point at) {
-    testPress(mainWindowObject, at.x, at.y);
-    presentAllWindows();
+// Button 1 at the point of the main window, as the back end translates it from the server.
+DisplayEvent buttonEvent(DisplayEvent::Kind kind, Point at) {
+    DisplayEvent event;
+    event.kind = kind;
+    event.window = testWindowHandle(mainWindowObject);
+    event.x = at.x;
+    event.y = at.y;
+    event.button = 1;
+    return event;
 }
 
-// The release and everything it causes, up to the pixels handed to the display; in seconds.
+// The press, shown as the program shows it before it sleeps; not timed.
+void press(Point at) {
+    if (memoryDisplay())
+        testPress(mainWindowObject, at.x, at.y);
+    else
+        static_cast<WindowObject*>(mainWindowObject)->deliver(buttonEvent(DisplayEvent::MouseDown, at));
+    settle();
+}
+
+// The release and everything it causes, up to the pixels presented; in seconds. On the display
+// in memory the release is queued and taken without the present that testRelease() adds before
+// the loop has seen the release: the program presents once, after the loop's handling.
 double timedRelease(Point at) {
     const Clock::time_point start = Clock::now();
-    testRelease(mainWindowObject, at.x, at.y);
+    if (MemoryDisplay* memory = memoryDisplay()) {
+        memory->inject(buttonEvent(DisplayEvent::MouseUp, at));
+        deliverDisplayEvents();
+    } else {
+        static_cast<WindowObject*>(mainWindowObject)->deliver(buttonEvent(DisplayEvent::MouseUp, at));
+    }
     drainMainWindow();
+    deliverDisplayEvents();
     presentAllWindows();
+    display()->sync();
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// The pixels of the box as the display shows them.
+// A second client of the X server, reading back what the main window shows.
+class ServerReader {
+public:
+    ServerReader() : c_(xcb_connect(nullptr, nullptr)) {}
+    ~ServerReader() { xcb_disconnect(c_); }
+    ServerReader(const ServerReader&) = delete;
+    ServerReader& operator=(const ServerReader&) = delete;
+
+    // The box of the window as the server shows it, 0xRRGGBB; empty when it cannot be read.
+    Canvas read(DisplayHandle window, Rect box) {
+        Canvas shown;
+        if (xcb_connection_has_error(c_)) return shown;
+        xcb_get_image_reply_t* reply = xcb_get_image_reply(
+            c_,
+            xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, static_cast<int16_t>(box.x),
+                          static_cast<int16_t>(box.y), static_cast<uint16_t>(box.w), static_cast<uint16_t>(box.h),
+                          ~0u),
+            nullptr);
+        const size_t count = static_cast<size_t>(box.w) * static_cast<size_t>(box.h);
+        if (reply && reply->depth == 24 && static_cast<size_t>(xcb_get_image_data_length(reply)) == count * 4) {
+            shown.resize(box.w, box.h, 0);
+            std::memcpy(shown.pixels.data(), xcb_get_image_data(reply), count * 4);
+        }
+        std::free(reply);
+        return shown;
+    }
+
+private:
+    xcb_connection_t* c_;
+};
+
+// The pixels of the box as the display shows them, 0xRRGGBB (what lies above is dropped).
 Canvas shownBox(Rect box) {
-    Canvas shown = testWindowPixels(mainWindowObject);
     Canvas part;
-    part.resize(box.w, box.h, 0);
-    for (int y = 0; y < box.h; ++y)
-        for (int x = 0; x < box.w; ++x) part.at(x, y) = shown.at(box.x + x, box.y + y);
+    if (!memoryDisplay()) {
+        static ServerReader reader;
+        part = reader.read(testWindowHandle(mainWindowObject), box);
+    } else {
+        const Canvas shown = testWindowPixels(mainWindowObject);
+        if (shown.width < box.x + box.w || shown.height < box.y + box.h) return part;
+        part.resize(box.w, box.h, 0);
+        for (int y = 0; y < box.h; ++y)
+            for (int x = 0; x < box.w; ++x) part.at(x, y) = shown.at(box.x + x, box.y + y);
+    }
+    for (uint32_t& pixel : part.pixels) pixel &= 0xffffff;
     return part;
 }
 
@@ -121,41 +217,45 @@ bool cellShows(int row, int column, Mark mark) {
     Rect box = testGadgetBox(cells[row][column]);
     if (!picture) return false;
     Canvas shown = shownBox(box);
+    if (shown.pixels.empty()) return false;
     const int x0 = (box.w - picture->width) / 2;
     const int y0 = (box.h - picture->height) / 2;
     for (int y = 0; y < picture->height; ++y)
         for (int x = 0; x < picture->width; ++x)
-            if ((picture->at(x, y) >> 24) >= 128 && shown.at(x0 + x, y0 + y) != picture->at(x, y)) return false;
+            if ((picture->at(x, y) >> 24) >= 128 && shown.at(x0 + x, y0 + y) != (picture->at(x, y) & 0xffffff))
+                return false;
     return true;
 }
 
 void takeBack(int row, int column) {
     Board[column][row] = MARK_EMPTY;
     setCellPicture(row, column, MARK_EMPTY);
-    presentAllWindows();
+    settle();
+}
+
+bool failed(benchmark::State& state) {
+    if (Game::get().failure().empty()) return false;
+    state.SkipWithError(Game::get().failure().c_str());
+    return true;
 }
 
 // One mark placed on an empty board: the cell's picture, the turn indicator and the line test.
+// Every move must reach the display as one present.
 void BM_Move_ReleaseToPresented(benchmark::State& state) {
-    if (!Game::get().failure().empty()) {
-        state.SkipWithError(Game::get().failure().c_str());
-        return;
-    }
+    if (failed(state)) return;
     newGame();
-    presentAllWindows();
+    settle();
     constexpr int kRow = 6;
     constexpr int kColumn = 8;
     const Point cell = centreOf(cells[kRow][kColumn]);
 
-    // Once, untimed: the move shows the mark and changes the turn indicator, in one update.
+    // Once, untimed: the display shows the mark and the changed turn indicator.
     const Mark mover = xToMove ? MARK_X : MARK_O;
     const Canvas turnBefore = shownBox(testGadgetBox(gadgets[GAD_TURN]));
     press(cell);
-    const uint64_t before = presentCount();
     timedRelease(cell);
-    if (presentCount() - before != 1 || !cellShows(kRow, kColumn, mover) ||
-        shownBox(testGadgetBox(gadgets[GAD_TURN])).pixels == turnBefore.pixels) {
-        state.SkipWithError("a move did not show its mark and the next turn in one update");
+    if (!cellShows(kRow, kColumn, mover) || shownBox(testGadgetBox(gadgets[GAD_TURN])).pixels == turnBefore.pixels) {
+        state.SkipWithError("a move did not show its mark and the next turn");
         return;
     }
     takeBack(kRow, kColumn);
@@ -165,7 +265,12 @@ void BM_Move_ReleaseToPresented(benchmark::State& state) {
         press(cell);
         const uint64_t start = presentCount();
         state.SetIterationTime(timedRelease(cell));
-        presents += presentCount() - start;
+        const uint64_t these = presentCount() - start;
+        presents += these;
+        if (these != 1) {
+            state.SkipWithError(("a move was presented " + std::to_string(these) + " times").c_str());
+            break;
+        }
         takeBack(kRow, kColumn);
     }
     state.counters["presents"] = benchmark::Counter(static_cast<double>(presents), benchmark::Counter::kAvgIterations);
@@ -182,33 +287,39 @@ void fillBoard(bool toWin) {
     } else {
         for (uint16_t id = 0; id < 40; ++id) pressCell(id);
     }
-    presentAllWindows();
+    settle();
 }
 
-// New Game after a win (the result window closes too) or in the middle of a game.
+// New Game after a win (the result window closes too) or in the middle of a game; either way
+// the board is cleared in one present.
 void newGameBenchmark(benchmark::State& state, bool afterWin) {
-    if (!Game::get().failure().empty()) {
-        state.SkipWithError(Game::get().failure().c_str());
-        return;
-    }
+    if (failed(state)) return;
     newGame();
-    presentAllWindows();
+    settle();
     const Point button = centreOf(gadgets[GAD_NEW_GAME]);
     uint64_t presents = 0;
+    bool checked = false;
     for (auto _ : state) {
         fillBoard(afterWin);
-        if (afterWin != (gameOver == 1)) {
+        if (afterWin != (gameOver == 1) || afterWin != testWindowOpen(resultWindowObject)) {
             state.SkipWithError("the board was not set up as planned");
-            return;
+            break;
         }
         press(button);
         const uint64_t start = presentCount();
         state.SetIterationTime(timedRelease(button));
-        presents += presentCount() - start;
-        if (gameOver != 0 || !cellShows(0, 1, MARK_EMPTY) || testWindowOpen(resultWindowObject)) {
-            state.SkipWithError("New Game did not clear the board and close the result window");
-            return;
+        const uint64_t these = presentCount() - start;
+        presents += these;
+        if (these != 1) {
+            state.SkipWithError(("New Game was presented " + std::to_string(these) + " times").c_str());
+            break;
         }
+        // The display's pixels are read back once, untimed: the first cell of the winning row.
+        if (gameOver != 0 || testWindowOpen(resultWindowObject) || (!checked && !cellShows(0, 1, MARK_EMPTY))) {
+            state.SkipWithError("New Game did not clear the board and close the result window");
+            break;
+        }
+        checked = true;
     }
     state.counters["presents"] = benchmark::Counter(static_cast<double>(presents), benchmark::Counter::kAvgIterations);
 }
