@@ -3,6 +3,7 @@
 
 #include "platform/backend/system_display.h"
 #include "platform/break_watch.h"
+#include "platform/desktop_arguments.h"
 #include "platform/display.h"
 #include "platform/program_icon.h"
 #include "platform/locks.h"
@@ -37,19 +38,9 @@ struct Argument {
     BPTR lock;
 };
 
-// "a/b/board.info" is the icon of "board" in the folder "a/b".
 Argument argumentFor(const std::string& path) {
-    std::string folder = ".";
-    std::string name = path;
-    if (size_t slash = path.rfind('/'); slash != std::string::npos) {
-        folder = slash == 0 ? "/" : path.substr(0, slash);
-        name = path.substr(slash + 1);
-    }
-    constexpr const char kInfo[] = ".info";
-    constexpr size_t kInfoLength = sizeof(kInfo) - 1;
-    if (name.size() > kInfoLength && name.compare(name.size() - kInfoLength, kInfoLength, kInfo) == 0)
-        name.resize(name.size() - kInfoLength);
-    return {name, lockFolder(folder)};
+    IconArgument icon = iconArgumentFor(path);
+    return {icon.name, lockFolder(icon.folder)};
 }
 
 int runFromDesktop(int argc, char** argv) {

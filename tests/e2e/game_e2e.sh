@@ -43,6 +43,18 @@ out=$(FONTCONFIG_FILE="$work/fonts.conf" "$game" 2>"$work/err" </dev/null) || st
 [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q font "$work/err" || fail "no font: stderr was '$(cat "$work/err")'"
 
 start_xvfb
+
+# No usable font at a desktop start: the problem is also shown in a small window of its own,
+# and the game ends with status 20 once that window is closed.
+FONTCONFIG_FILE="$work/fonts.conf" PELLMARK_WORKBENCH=1 "$game" >"$work/out" 2>"$work/err" </dev/null &
+game_pid=$!
+box=$(game_window Pellmark) || fail "no font at a desktop start: no message window"
+kill -0 "$game_pid" || fail "no font at a desktop start: the game did not wait for the message to be read"
+xdotool mousemove --window "$box" 10 10 click 1
+wait_game_end 10
+[ "$status" -eq 20 ] || fail "no font at a desktop start: status $status, expected 20"
+grep -q font "$work/err" || fail "no font at a desktop start: stderr was '$(cat "$work/err")'"
+
 start_game "$game"
 
 # X takes row 0, O answers in row 1; X's fifth mark wins.

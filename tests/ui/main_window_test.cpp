@@ -1,6 +1,7 @@
 // The main window as built: ids, pictures, side column, title, and a row that cannot be made.
 #include "ui/driver.h"
 
+#include "game/board.h"
 #include "game/match.h"
 #include "platform/testing.h"
 #include "ui/handles.h"
@@ -84,6 +85,109 @@ TEST(MainWindow, AMissingRowGroupLeavesTheOtherRowsAndIdsAlone) {
     });
     EXPECT_EQ(run.status, 0);
 }
+
+// The turn indicator shows "Turn:" with the next mover's picture to its right, on one line.
+TEST(MainWindow, TheTurnIndicatorShowsItsTextAndThePictureSideBySide) {
+    const auto expectTurnShows = [](Object* picture) {
+        const Canvas shown = testWindowPixels(mainWindowObject);
+        const Canvas* image = testPicture(picture);
+        const Rect box = testGadgetBox(gadgets[GAD_TURN]);
+        ASSERT_NE(image, nullptr);
+        ASSERT_GT(box.w, image->width);
+        // The picture is the rightmost thing in the box: find it right of the text, centred.
+        const int y0 = box.y + (box.h - image->height) / 2;
+        int found = -1;
+        for (int x = box.x; x + image->width <= box.x + box.w && found < 0; ++x) {
+            bool same = true;
+            for (int y = 0; y < image->height && same; ++y)
+                for (int i = 0; i < image->width && same; ++i)
+                    same = shown.at(x + i, y0 + y) == image->at(i, y);
+            if (same) found = x;
+        }
+        ASSERT_GE(found, 0) << "the picture is not in the turn indicator";
+        // Dark ink of the text lies left of the picture, on the picture's rows.
+        int ink = 0;
+        for (int y = y0; y < y0 + image->height; ++y)
+            for (int x = box.x; x < found; ++x) ink += (shown.at(x, y) & 0xff) < 0x40;
+        EXPECT_GT(ink, 20) << "no text left of the picture";
+    };
+    runProgram({
+        check([&] { expectTurnShows(pictures[IMG_X]); }),
+        clickCell(0, 1),
+        check([&] { expectTurnShows(pictures[IMG_O]); }),
+    });
+}
+
+// Any object the program makes may fail to be made; the program goes on with what it has.
+struct MissingObject {
+    const char* name;
+    const char* className;
+    int n;                                 // which creation of the class fails
+    void (*expect)();                      // what the run looks like without it
+};
+
+void PrintTo(const MissingObject& m, std::ostream* os) { *os << m.name; }
+
+class MissingObjects : public ::testing::TestWithParam<MissingObject> {};
+
+TEST_P(MissingObjects, TheProgramPlaysOnWithoutIt) {
+    testFailCreation(GetParam().className, GetParam().n);
+    std::vector<Step> steps;
+    for (int column = 1; column <= 5; ++column) {
+        steps.push_back(clickCell(0, column));
+        if (column < 5) steps.push_back(clickCell(1, column));
+    }
+    steps.push_back(click(&gadgets[GAD_ABOUT]));
+    steps.push_back(check(GetParam().expect));
+    steps.push_back(click(&gadgets[GAD_NEW_GAME]));
+    steps.push_back(click(&gadgets[GAD_RESET_STATS]));
+    RunResult run = runProgram(steps);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, "");
+}
+
+const MissingObject kMissingObjects[] = {
+    {"PictureOfX", "images/bitmap.image", 3,
+     [] {
+         EXPECT_EQ(pictures[IMG_X], nullptr);
+         EXPECT_EQ(gameOver, 1);  // marks were placed and won, drawn as outlines
+         EXPECT_TRUE(testWindowOpen(resultWindowObject));
+     }},
+    {"FirstCell", "button.gadget", 1,
+     [] {
+         EXPECT_EQ(cells[0][1], nullptr);
+         // Its click goes nowhere, so X keeps the move and takes the next cell clicked.
+         EXPECT_EQ(Board[1][0], 0);
+         EXPECT_EQ(Board[1][1], 2);
+         EXPECT_EQ(Board[2][0], 1);
+     }},
+    {"NewGameButton", "button.gadget", 196,
+     [] {
+         EXPECT_EQ(gadgets[GAD_NEW_GAME], nullptr);
+         EXPECT_EQ(gameOver, 1);
+         EXPECT_EQ(testGadgetText(gadgets[GAD_SCORE_X]), "Player X: 1");
+     }},
+    {"RootGroup", "gadgets/layout.gadget", 1,
+     [] {
+         EXPECT_EQ(rootGroup, nullptr);
+         EXPECT_TRUE(testWindowOpen(mainWindowObject));
+         EXPECT_EQ(gameOver, 0);
+     }},
+    {"ResultWindow", "window.class", 2,
+     [] {
+         EXPECT_EQ(resultWindowObject, nullptr);
+         EXPECT_EQ(gameOver, 1);
+         EXPECT_TRUE(testWindowOpen(aboutWindowObject));
+     }},
+    {"AboutWindow", "window.class", 3,
+     [] {
+         EXPECT_EQ(aboutWindowObject, nullptr);
+         EXPECT_TRUE(testWindowOpen(resultWindowObject));
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ui, MissingObjects, ::testing::ValuesIn(kMissingObjects),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MainWindow, AMainWindowThatCannotOpenIsReportedWithStatus20) {
     testFailCreation("window.class", 1);  // the main window object is the first one made
