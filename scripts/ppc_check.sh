@@ -13,6 +13,6 @@ done
 [ -f /usr/src/googletest/CMakeLists.txt ] || { echo "ppc_check: /usr/src/googletest is missing" >&2; exit 1; }
 
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/powerpc-linux-gnu.cmake" \
-      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLMARK_PORTABLE_ONLY=ON -DPELLMARK_TESTS=ON
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLMARK_PORTABLE_ONLY=ON -DPELLMARK_TESTS=ON -DPELLMARK_WERROR=ON
 cmake --build "$build" -j"$(nproc)"
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"

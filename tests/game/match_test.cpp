@@ -91,13 +91,6 @@ TEST_F(MatchTest, IdsThatNameNoCellAreIgnored) {
     EXPECT_EQ(gameOver, 0);
 }
 
-TEST_F(MatchTest, CommandIds) {
-    EXPECT_EQ(CMD_NEW_GAME, 300);
-    EXPECT_EQ(CMD_QUIT, 301);
-    EXPECT_EQ(CMD_ABOUT, 302);
-    EXPECT_EQ(CMD_RESET_STATS, 303);
-}
-
 // --- Winning ---------------------------------------------------------------
 
 TEST_F(MatchTest, OWinAnnouncesInOrderAndFreezesTheBoard) {

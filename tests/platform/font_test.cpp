@@ -221,11 +221,14 @@ TEST_F(FontTest, EmptyTextGivesEmptyImage) {
     EXPECT_EQ(textWidth(""), 0);
 }
 
-TEST_F(FontTest, OpeningTwiceKeepsTheFont) {
-    const int h = fontLineHeight();
+// Opening an open font opens nothing more (a second face would leak), and one close closes it.
+TEST_F(FontTest, OpeningAnOpenFontOpensNothingMore) {
+    const TextImage before = renderText("Player O: 0");
     std::string error;
     EXPECT_TRUE(openFont(&error)) << error;
-    EXPECT_EQ(fontLineHeight(), h);
+    EXPECT_EQ(renderText("Player O: 0").coverage, before.coverage);
+    closeFont();
+    EXPECT_FALSE(fontIsOpen());
 }
 
 // With no fonts to choose from, opening fails with one line and leaves nothing half open;
