@@ -13,8 +13,3 @@ BPTR lockFolder(const std::string& folder) {
     if (found == lockedFolders.end()) found = lockedFolders.insert(lockedFolders.end(), folder);
     return static_cast<BPTR>(found - lockedFolders.begin()) + 1;
 }
-
-std::string folderOfLock(BPTR lock) {
-    if (lock <= 0 || static_cast<size_t>(lock) > lockedFolders.size()) return {};
-    return lockedFolders[static_cast<size_t>(lock) - 1];
-}

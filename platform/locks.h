@@ -7,5 +7,3 @@
 
 // A lock on the folder (a small number, never 0); the same folder gives the same lock.
 BPTR lockFolder(const std::string& folder);
-// The folder a lock names; empty for 0 or an unknown lock.
-std::string folderOfLock(BPTR lock);

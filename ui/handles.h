@@ -1,12 +1,13 @@
 // The handles the windows share: pictures, gadgets, window objects, the open main window, masks.
 #pragma once
 
+#include "game/board.h"
 #include "platform/intuition.h"
 
 #include <cstdint>
 
-constexpr int kRows = 13;
-constexpr int kColumns = 15;
+constexpr int kRows = kLastRow - kFirstRow + 1;
+constexpr int kColumns = kLastColumn - kFirstColumn + 1;
 
 // The picture table, indexed by mark: empty, O, X.
 constexpr int IMG_EMPTY = 0;

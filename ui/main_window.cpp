@@ -23,12 +23,20 @@ void loadPictures() {
     if (screen) UnlockPubScreen(nullptr, screen);
 }
 
+// The board's groups report releases; the root group asks for nothing.
 Object* newGroup(uint32_t spaceOuter, uint32_t orientation) {
     return NewObject(LAYOUT_GetClass(), nullptr,
                      {{LAYOUT_SpaceOuter, spaceOuter},
                       {LAYOUT_HorizAlignment, LALIGN_LEFT},
                       {LAYOUT_Orientation, orientation},
                       {GA_RelVerify, 1}});
+}
+
+Object* newRootGroup() {
+    return NewObject(LAYOUT_GetClass(), nullptr,
+                     {{LAYOUT_SpaceOuter, 1},
+                      {LAYOUT_HorizAlignment, LALIGN_LEFT},
+                      {LAYOUT_Orientation, LAYOUT_ORIENT_HORIZ}});
 }
 
 void addChild(Object* group, Object* child) { SetAttrs(group, {{LAYOUT_AddChild, child}}); }
@@ -94,7 +102,7 @@ void showOnGadget(Object* gadget, Tag tag, const void* value) {
 
 void buildMainWindow() {
     loadPictures();
-    rootGroup = newGroup(1, LAYOUT_ORIENT_HORIZ);
+    rootGroup = newRootGroup();
     boardColumn = newGroup(1, LAYOUT_ORIENT_VERT);
     sideColumn = NewObject(LAYOUT_GetClass(), nullptr,
                            {{LAYOUT_SpaceOuter, 0},
@@ -144,7 +152,7 @@ void setTurnPicture(int32_t mark) { showOnGadget(gadgets[GAD_TURN], GA_Image, pi
 void setNewGameLabel(const char* text) { showOnGadget(gadgets[GAD_NEW_GAME], GA_Text, text); }
 
 void setScoreLabel(int32_t player, const char* text) {
-    showOnGadget(gadgets[player == 1 ? GAD_SCORE_O : GAD_SCORE_X], GA_Text, text);
+    showOnGadget(gadgets[player == MARK_O ? GAD_SCORE_O : GAD_SCORE_X], GA_Text, text);
 }
 
 void refreshMainFrame() { RefreshWindowFrame(mainWindow); }
