@@ -4,9 +4,10 @@
  *
  * It does what Pellmark's start does, and nothing else: fontconfig's match for "sans-serif"
  * (scalable), the face opened by FreeType at 13 pixels per em, the side column's labels rendered
- * anti-aliased into a pixel buffer the size of the window, and that buffer put on one window
- * with the properties window managers read, through MIT-SHM where the server offers it and
- * PutImage in strips otherwise. Then it sleeps in xcb_wait_for_event, with no timer, until the
+ * anti-aliased into one pixel buffer the size of the window, and that buffer put on one window
+ * with the properties window managers read. Where the server offers MIT-SHM the buffer is the
+ * shared segment itself, drawn once and never copied; otherwise it is put by PutImage in strips.
+ * The face stays open, as Pellmark keeps its font for the labels that change. Then it sleeps in xcb_wait_for_event, with no timer, until the
  * frame's close button, a key or the end of the connection.
  */
 #include <fontconfig/fontconfig.h>
@@ -96,23 +97,26 @@ static void drawText(uint32_t* pixels, int width, int height, FT_Face face, cons
     }
 }
 
-/* The labels down a side column at the right, as Pellmark's main window has them. */
-static int drawLabels(uint32_t* pixels, int width, int height) {
-    FT_Library library;
-    if (FT_Init_FreeType(&library)) return 0;
+/* The face fontconfig picks for scalable sans-serif, at 13 pixels per em; null when there is none. */
+static FT_Face openFace(FT_Library library) {
     int index = 0;
     char* path = matchSansSerif(&index);
     FT_Face face = NULL;
-    int drawn = path && !FT_New_Face(library, path, index, &face) && !FT_Set_Pixel_Sizes(face, 0, kPixelsPerEm);
-    if (drawn) {
-        int baseline = 20;
-        for (size_t i = 0; i < sizeof kLabels / sizeof kLabels[0]; ++i, baseline += 23)
-            drawText(pixels, width, height, face, kLabels[i], width - 96, baseline);
-    }
-    if (face) FT_Done_Face(face);
-    FT_Done_FreeType(library);
+    if (path && FT_New_Face(library, path, index, &face)) face = NULL;
     free(path);
-    return drawn;
+    if (face && FT_Set_Pixel_Sizes(face, 0, kPixelsPerEm)) {
+        FT_Done_Face(face);
+        face = NULL;
+    }
+    return face;
+}
+
+/* The background and the labels down a side column at the right, as Pellmark's main window has them. */
+static void drawWindow(uint32_t* pixels, int width, int height, FT_Face face) {
+    for (size_t i = 0; i < (size_t)width * (size_t)height; ++i) pixels[i] = kBackground;
+    int baseline = 20;
+    for (size_t i = 0; i < sizeof kLabels / sizeof kLabels[0]; ++i, baseline += 23)
+        drawText(pixels, width, height, face, kLabels[i], width - 96, baseline);
 }
 
 static xcb_atom_t intern(xcb_connection_t* c, xcb_intern_atom_cookie_t cookie) {
@@ -170,11 +174,9 @@ int main(int argc, char** argv) {
     }
 
     /* The font first, before the display, in the order Pellmark opens them. */
-    const size_t bytes = (size_t)width * (size_t)height * 4;
-    uint32_t* drawing = malloc(bytes);
-    if (!drawing) return 1;
-    for (size_t i = 0; i < (size_t)width * (size_t)height; ++i) drawing[i] = kBackground;
-    if (!drawLabels(drawing, width, height)) {
+    FT_Library library;
+    FT_Face face = NULL;
+    if (FT_Init_FreeType(&library) || !(face = openFace(library))) {
         fprintf(stderr, "floor_xcb: no scalable sans-serif font\n");
         return 1;
     }
@@ -189,21 +191,23 @@ int main(int argc, char** argv) {
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
     for (; screens.rem && number > 0; --number) xcb_screen_next(&screens);
     const xcb_screen_t* screen = screens.data;
+    if (!screen) {
+        fprintf(stderr, "floor_xcb: the display has no such screen\n");
+        return 1;
+    }
     const char* names[] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM_PID"};
     xcb_intern_atom_cookie_t cookies[3];
     for (int i = 0; i < 3; ++i) cookies[i] = xcb_intern_atom(c, 0, (uint16_t)strlen(names[i]), names[i]);
     const xcb_atom_t protocols = intern(c, cookies[0]), deleteWindow = intern(c, cookies[1]),
                      netWmPid = intern(c, cookies[2]);
 
-    /* With shared memory the drawing moves into the segment; without it the buffer is put as it is. */
+    /* One buffer of pixels, drawn once: the shared segment itself, or memory of our own to put from. */
+    const size_t bytes = (size_t)width * (size_t)height * 4;
     xcb_shm_seg_t segment = 0;
-    uint32_t* pixels = drawing;
+    uint32_t* pixels = NULL;
     const int shared = shareBuffer(c, bytes, &segment, &pixels) == 0;
-    if (shared) {
-        memcpy(pixels, drawing, bytes);
-        free(drawing);
-        drawing = NULL;
-    }
+    if (!shared && !(pixels = malloc(bytes))) return 1;
+    drawWindow(pixels, width, height, face);
 
     const xcb_window_t window = xcb_generate_id(c);
     const uint32_t values[] = {kBackground, XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_KEY_PRESS |
@@ -246,7 +250,11 @@ int main(int argc, char** argv) {
         free(event);
     }
     xcb_disconnect(c);
-    free(drawing);
-    if (shared) shmdt(pixels);
+    if (shared)
+        shmdt(pixels);
+    else
+        free(pixels);
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
     return 0;
 }
