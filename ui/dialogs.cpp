@@ -65,8 +65,11 @@ void openAbout() {
 }
 
 void setResultText(const char* text) {
-    // The group disposes the label it gives up.
-    SetAttrs(resultGroup, {{LAYOUT_RemoveChild, gadgets[GAD_RESULT_LABEL]}});
+    // The group disposes the label it gives up; without a group the label was nobody's.
+    if (resultGroup)
+        SetAttrs(resultGroup, {{LAYOUT_RemoveChild, gadgets[GAD_RESULT_LABEL]}});
+    else
+        DisposeObject(gadgets[GAD_RESULT_LABEL]);
     gadgets[GAD_RESULT_LABEL] = newTextLabel(text);
     addChild(resultGroup, gadgets[GAD_RESULT_LABEL]);
 }

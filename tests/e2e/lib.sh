@@ -37,6 +37,8 @@ fail() {
   for f in out err; do
     [ -s "$work/$f" ] && { echo "--- game's std$f:" >&2; tail -n 40 "$work/$f" >&2; }
   done
+  [ -s "$work/xvfb.log" ] && { echo "--- Xvfb's output:" >&2; tail -n 20 "$work/xvfb.log" >&2; }
+  [ -n "${DISPLAY:-}" ] && { echo "--- servers:" >&2; ps -eo pid,args | grep '[X]vfb' >&2; }
   exit 1
 }
 say() { echo "== $*"; }

@@ -173,6 +173,17 @@ const MissingObject kMissingObjects[] = {
          EXPECT_TRUE(testWindowOpen(mainWindowObject));
          EXPECT_EQ(gameOver, 0);
      }},
+    {"SideColumn", "gadgets/layout.gadget", 3,
+     [] {
+         EXPECT_EQ(sideColumn, nullptr);
+         EXPECT_EQ(gameOver, 1);  // the board plays on without its side column
+     }},
+    {"ResultGroup", "gadgets/layout.gadget", 17,
+     [] {
+         EXPECT_EQ(resultGroup, nullptr);
+         EXPECT_EQ(gameOver, 1);
+         EXPECT_TRUE(testWindowOpen(resultWindowObject));
+     }},
     {"ResultWindow", "window.class", 2,
      [] {
          EXPECT_EQ(resultWindowObject, nullptr);
