@@ -19,6 +19,8 @@ void FreeSignal(int bit);
 
 // The signals set and not yet taken by a Wait.
 uint32_t PendingSignals();
+// Clears and returns the pending signals in the mask; Wait's way of taking them.
+uint32_t takeSignals(uint32_t mask);
 
 // A descriptor that becomes readable when a break is raised (-1: none). Wait reads it empty
 // and sets the break signal.
