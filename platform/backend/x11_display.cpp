@@ -475,7 +475,8 @@ std::unique_ptr<Display> openX11Display(std::string* error) {
     xcb_screen_t* screen = screenOf(connection.get(), number);
     if (screen) return std::make_unique<X11Display>(std::move(connection), *screen);
     if (error)
-        *error = std::getenv("DISPLAY") ? "cannot open the X display " + displayName() + " named by $DISPLAY"
+        *error = std::getenv("DISPLAY") ? "cannot open the X display " + displayName() + " named by $DISPLAY" +
+                                              " (xcb error " + std::to_string(xcb_connection_has_error(connection.get())) + ")"
                                         : "no X display: $DISPLAY is not set";
     return nullptr;
 }
