@@ -283,7 +283,9 @@ echo "$line"
 bench_ms() {
   awk -v n="$2/manual_time_median" '$1 == n {v = $2; u = $3} END {printf "%.3f", u == "ns" ? v / 1e6 : u == "us" ? v / 1e3 : u == "ms" ? v : u == "s" ? v * 1e3 : -1}' "$work/$1.txt"
 }
-bench_presents() { awk -v n="$2/manual_time_median" '$1 == n {sub(/.*presents=/, ""); p = $1} END {print p == "" ? -1 : p}' "$work/$1.txt"; }
+bench_presents() { awk -v n="$2/manual_time_median" '$1 == n {sub(/.* presents=/, ""); p = $1} END {print p == "" ? -1 : p}' "$work/$1.txt"; }
+# The presents that followed from what the display sent back after the step (an exposure).
+bench_after() { awk -v n="$2/manual_time_median" '$1 == n {sub(/.*presents_after=/, ""); p = $1} END {print p == "" ? -1 : p}' "$work/$1.txt"; }
 verdict() { if awk "BEGIN {exit !($1)}"; then echo met; else echo MISSED; fi; }
 
 window=$(median pellmark 1)
@@ -293,11 +295,13 @@ xcb_rss=$(median floor_xcb 2)
 peer_window=$(median peer 1)
 deps_mib=$(awk -v v="${size[pellmark]}" 'BEGIN {printf "%.1f", v / 1024}')
 presents=()
+after=()
 once=1
 for file in headless x11; do
   for b in BM_Move_ReleaseToPresented BM_NewGame_AfterWin BM_NewGame_MidGame; do
     p=$(bench_presents "$file" "$b")
     presents+=("$p")
+    after+=("$(bench_after "$file" "$b")")
     [ "$p" = 1 ] || once=0
   done
 done
@@ -318,5 +322,6 @@ printf '%-96s %s\n' \
   "$(verdict "$(max_of pellmark 3) == 0 && $(max_of pellmark 4) <= 2")" \
   "a move and New Game presented once: presents ${presents[*]} (move, after a win, mid-game; headless, X11)" \
   "$(verdict "$once == 1")" \
+  "   (then presented again for what the display sent back: ${after[*]})" "" \
   "a move < 1 ms from release to presented pixels: $move_headless ms headless, $move_x11 ms on Xvfb" \
   "$(verdict "$move_headless >= 0 && $move_x11 >= 0 && $move_headless < 1 && $move_x11 < 1")"

@@ -8,7 +8,8 @@
 // The timed step is then what the event loop does for it: the main window's queue is drained
 // into the match, Wait's next pass takes what else arrived and presents every window's changes,
 // and on X11 the server is waited for until it has taken them (Display::sync). The press before
-// the release and the set-up after it are not timed.
+// the release and the set-up after it are not timed. "presents" counts the presents of the timed
+// step; "presents_after" those that follow from what the display sends back afterwards.
 #include "game/board.h"
 #include "game/commands.h"
 #include "game/match.h"
@@ -113,6 +114,15 @@ void settle() {
         presentAllWindows();
         display()->sync();
     } while (deliverDisplayEvents() > 0);
+}
+
+// Untimed, right after a timed step: the presents that what the display sent back causes. On an
+// X server without a compositor, closing the result window exposes the main window beneath it,
+// and the exposed area is drawn and presented again.
+uint64_t settled() {
+    const uint64_t before = presentCount();
+    settle();
+    return presentCount() - before;
 }
 
 struct Point {
@@ -261,6 +271,7 @@ void BM_Move_ReleaseToPresented(benchmark::State& state) {
     takeBack(kRow, kColumn);
 
     uint64_t presents = 0;
+    uint64_t later = 0;
     for (auto _ : state) {
         press(cell);
         const uint64_t start = presentCount();
@@ -271,9 +282,11 @@ void BM_Move_ReleaseToPresented(benchmark::State& state) {
             state.SkipWithError(("a move was presented " + std::to_string(these) + " times").c_str());
             break;
         }
+        later += settled();
         takeBack(kRow, kColumn);
     }
     state.counters["presents"] = benchmark::Counter(static_cast<double>(presents), benchmark::Counter::kAvgIterations);
+    state.counters["presents_after"] = benchmark::Counter(static_cast<double>(later), benchmark::Counter::kAvgIterations);
 }
 
 // Marks for the board before New Game: X's row of five (O answering on the next row), or 40
@@ -298,6 +311,7 @@ void newGameBenchmark(benchmark::State& state, bool afterWin) {
     settle();
     const Point button = centreOf(gadgets[GAD_NEW_GAME]);
     uint64_t presents = 0;
+    uint64_t later = 0;
     bool checked = false;
     for (auto _ : state) {
         fillBoard(afterWin);
@@ -314,6 +328,7 @@ void newGameBenchmark(benchmark::State& state, bool afterWin) {
             state.SkipWithError(("New Game was presented " + std::to_string(these) + " times").c_str());
             break;
         }
+        later += settled();
         // The display's pixels are read back once, untimed: the first cell of the winning row.
         if (gameOver != 0 || testWindowOpen(resultWindowObject) || (!checked && !cellShows(0, 1, MARK_EMPTY))) {
             state.SkipWithError("New Game did not clear the board and close the result window");
@@ -322,6 +337,7 @@ void newGameBenchmark(benchmark::State& state, bool afterWin) {
         checked = true;
     }
     state.counters["presents"] = benchmark::Counter(static_cast<double>(presents), benchmark::Counter::kAvgIterations);
+    state.counters["presents_after"] = benchmark::Counter(static_cast<double>(later), benchmark::Counter::kAvgIterations);
 }
 
 void BM_NewGame_AfterWin(benchmark::State& state) { newGameBenchmark(state, true); }
