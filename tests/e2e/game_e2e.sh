@@ -7,12 +7,13 @@ install_game "$(cd "$1" && pwd)"
 
 [ -L "$game" ] || fail "bin/pellmark is not a link"
 for f in lib/pellmark/pellmark lib/pellmark/pellmark.info lib/pellmark/gfx/0.gif lib/pellmark/gfx/1.gif \
-         lib/pellmark/gfx/2.gif share/applications/pellmark.desktop share/icons/hicolor/scalable/apps/pellmark.svg \
-         share/icons/hicolor/16x16/apps/pellmark.png share/icons/hicolor/128x128/apps/pellmark.png; do
+         lib/pellmark/gfx/2.gif lib/pellmark/desktop-start share/applications/pellmark.desktop \
+         share/icons/hicolor/scalable/apps/pellmark.svg share/icons/hicolor/16x16/apps/pellmark.png \
+         share/icons/hicolor/128x128/apps/pellmark.png; do
   [ -e "$prefix/$f" ] || fail "$f is not installed"
 done
 desktop-file-validate "$prefix/share/applications/pellmark.desktop" || fail "desktop entry is not valid"
-grep -q "^Exec=env PELLMARK_WORKBENCH=1 $prefix/bin/pellmark %F$" "$prefix/share/applications/pellmark.desktop" \
+grep -q "^Exec=$prefix/lib/pellmark/desktop-start %F$" "$prefix/share/applications/pellmark.desktop" \
   || fail "desktop entry does not start a desktop start of the installed program"
 grep -q "^StartupWMClass=Pellmark$" "$prefix/share/applications/pellmark.desktop" \
   || fail "desktop entry does not name the window class"
