@@ -35,10 +35,11 @@ struct DisplayEvent {
     bool operator==(const DisplayEvent&) const = default;
 };
 
-// An application icon at one size, 0xAARRGGBB pixels.
+// An application icon at one size: a view of size × size 0xAARRGGBB pixels that live for the
+// whole run (the program's are compiled in), so that nobody keeps a copy.
 struct IconImage {
     int size = 0;
-    std::vector<uint32_t> pixels;
+    std::span<const uint32_t> pixels;
 };
 
 // What a window asks of the display when it opens.
@@ -67,7 +68,7 @@ public:
     virtual void setTitle(DisplayHandle window, const std::string& title) = 0;
     virtual void resizeWindow(DisplayHandle window, int width, int height) = 0;
     // The icon the server shows for every window opened after this call.
-    virtual void setIcons(std::vector<IconImage> icons) { (void)icons; }
+    virtual void setIcons(std::span<const IconImage> icons) { (void)icons; }
 
     // Puts the given areas of the canvas on the window, as one update. The areas are inside the
     // canvas, which has the window's size.

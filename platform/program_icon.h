@@ -3,6 +3,7 @@
 
 #include "platform/display.h"
 
-#include <vector>
+#include <span>
 
-std::vector<IconImage> programIcons();
+// Every size, smallest first; the pixels are compiled in and live for the whole run.
+std::span<const IconImage> programIcons();

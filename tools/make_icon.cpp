@@ -49,19 +49,16 @@ std::string sourceText() {
     std::ostringstream out;
     out << "// The program's icon at every size, drawn by tools/make_icon from data/pellmark.svg's design.\n"
            "// Generated at build time; do not edit.\n"
-           "#include \"platform/display.h\"\n\n"
-           "#include <cstdint>\n#include <iterator>\n#include <vector>\n\n"
+           "#include \"platform/program_icon.h\"\n\n"
+           "#include <cstdint>\n\n"
            "namespace {\n\n";
     for (int size : icon_art::kSizes) putArray(out, size);
-    out << "}  // namespace\n\n"
+    out << "const IconImage kIcons[] = {\n";
+    for (int size : icon_art::kSizes) out << "    IconImage{" << size << ", " << arrayName(size) << "},\n";
+    out << "};\n\n"
+           "}  // namespace\n\n"
            "// Every size, smallest first, as 0xAARRGGBB pixels.\n"
-           "std::vector<IconImage> programIcons() {\n    return {\n";
-    for (int size : icon_art::kSizes) {
-        const std::string name = arrayName(size);
-        out << "        IconImage{" << size << ", std::vector<uint32_t>(std::begin(" << name << "), std::end(" << name
-            << "))},\n";
-    }
-    out << "    };\n}\n";
+           "std::span<const IconImage> programIcons() { return kIcons; }\n";
     return out.str();
 }
 

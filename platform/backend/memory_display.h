@@ -26,7 +26,7 @@ public:
     void raiseWindow(DisplayHandle window) override;
     void setTitle(DisplayHandle window, const std::string& title) override;
     void resizeWindow(DisplayHandle window, int width, int height) override;
-    void setIcons(std::vector<IconImage> icons) override { icons_ = std::move(icons); }
+    void setIcons(std::span<const IconImage> icons) override { icons_.assign(icons.begin(), icons.end()); }
     void present(DisplayHandle window, const Canvas& canvas, std::span<const Rect> areas) override;
     int descriptor() const override { return wake_; }
     void flush() override {}

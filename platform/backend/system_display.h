@@ -3,7 +3,8 @@
 
 #include "platform/display.h"
 
-// X11 through $DISPLAY; null and one line in *error when it cannot be reached.
+// PELLMARK_DISPLAY (x11 or wayland) chooses; else Wayland where $WAYLAND_DISPLAY is set and the
+// compositor answers, X11 otherwise. Null and one line in *error when none can be reached.
 std::unique_ptr<Display> openSystemDisplay(std::string* error);
 // Shows a short message in a small window of its own, where a display can be reached, and
 // returns once the user has closed it; does nothing without a display.

@@ -135,6 +135,18 @@ struct Properties {
         if (gethostname(host.data(), host.size() - 1) == 0)
             text(XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, host.data());
     }
+    // _NET_WM_ICON: each size's width and height, then its pixels, appended straight from the
+    // compiled-in pictures.
+    void icons(xcb_atom_t property, std::span<const IconImage> sizes) const {
+        for (const IconImage& icon : sizes) {
+            const auto side = static_cast<uint32_t>(icon.size);
+            const std::array<uint32_t, 2> header{side, side};
+            const uint8_t mode = &icon == sizes.data() ? XCB_PROP_MODE_REPLACE : XCB_PROP_MODE_APPEND;
+            xcb_change_property(c, mode, window, property, XCB_ATOM_CARDINAL, 32, 2, header.data());
+            xcb_change_property(c, XCB_PROP_MODE_APPEND, window, property, XCB_ATOM_CARDINAL, 32,
+                                static_cast<uint32_t>(icon.pixels.size()), icon.pixels.data());
+        }
+    }
     void type(AtomId kind) const { cards(atoms[NetWmWindowType], XCB_ATOM_ATOM, std::array{atoms[kind]}); }
 };
 
@@ -264,7 +276,7 @@ public:
         p.identity(std::array{atoms_[WmDeleteWindow], atoms_[NetWmPing]});
         p.fixedSize(width, height);
         p.group(leader_ ? leader_ : wanted.parent);
-        if (!icon_.empty()) p.cards(atoms_[NetWmIcon], XCB_ATOM_CARDINAL, icon_);
+        p.icons(atoms_[NetWmIcon], icons_);
         if (wanted.parent) p.cards(XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, std::array{wanted.parent});
         p.type(wanted.parent ? NetWmWindowTypeDialog : NetWmWindowTypeNormal);
         xcb_map_window(c_, window);
@@ -310,13 +322,11 @@ public:
     }
 
     // _NET_WM_ICON: width, height and the ARGB pixels of each size in turn.
-    void setIcons(std::vector<IconImage> icons) override {
-        icon_.clear();
-        for (const IconImage& icon : icons) {
-            if (icon.size <= 0 || icon.pixels.size() != static_cast<size_t>(icon.size) * icon.size) continue;
-            icon_.insert(icon_.end(), 2, static_cast<uint32_t>(icon.size));
-            icon_.insert(icon_.end(), icon.pixels.begin(), icon.pixels.end());
-        }
+    void setIcons(std::span<const IconImage> icons) override {
+        icons_.clear();
+        for (const IconImage& icon : icons)
+            if (icon.size > 0 && icon.pixels.size() == static_cast<size_t>(icon.size) * icon.size)
+                icons_.push_back(icon);
     }
 
     void present(DisplayHandle window, const Canvas& canvas, std::span<const Rect> areas) override {
@@ -416,7 +426,7 @@ private:
     std::map<xcb_window_t, std::unique_ptr<SharedImage>> windows_;  // ours, with their shared memory
     std::set<xcb_window_t> closed_;    // destroyed by closeWindow, their DestroyNotify yet to come
     xcb_window_t leader_ = 0;          // the first main window: the group every window joins
-    std::vector<uint32_t> icon_;       // _NET_WM_ICON of the windows opened from now on
+    std::vector<IconImage> icons_;     // _NET_WM_ICON of the windows opened from now on
     std::vector<uint32_t> strip_;      // rows on their way to PutImage
 };
 

@@ -11,7 +11,7 @@
 #include <string>
 
 // Defined in the source make_icon --source generates.
-std::vector<IconImage> programIcons();
+std::span<const IconImage> programIcons();
 
 namespace {
 
@@ -207,12 +207,13 @@ TEST(IconArt, BlueOIsTopLeftAndRedXBottomRight) {
 }
 
 TEST(ProgramIcon, HoldsTheDrawingAtEverySize) {
-    const std::vector<IconImage> icons = programIcons();
+    const std::span<const IconImage> icons = programIcons();
     ASSERT_EQ(icons.size(), icon_art::kSizes.size());
     for (size_t i = 0; i < icons.size(); ++i) {
         SCOPED_TRACE(icons[i].size);
         EXPECT_EQ(icons[i].size, icon_art::kSizes[i]);
-        EXPECT_TRUE(icons[i].pixels == icon_art::drawIcon(icon_art::kSizes[i]));
+        const std::vector<uint32_t> drawn = icon_art::drawIcon(icon_art::kSizes[i]);
+        EXPECT_TRUE(std::equal(icons[i].pixels.begin(), icons[i].pixels.end(), drawn.begin(), drawn.end()));
     }
 }
 

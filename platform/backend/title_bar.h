@@ -1,0 +1,28 @@
+// Our own title bar, drawn above a window's content where the compositor draws no frame.
+#pragma once
+
+#include "platform/canvas.h"
+
+#include <string>
+
+// Where things are on a window that carries our bar: the strip on top with the close gadget at
+// its right end, the content below it at its own size. Coordinates are the surface's.
+struct TitleBar {
+    enum class Place { Content, Bar, Close };
+
+    int width = 0;   // the window's: bar and content are equally wide
+    int height = 0;  // 0 where the compositor frames the window: the surface is the content
+
+    // A bar for text of the given line height: the line with room for the bevel and a margin.
+    static TitleBar forText(int width, int lineHeight);
+
+    // A square inside the bar's right end.
+    Rect closeGadget() const;
+    // Anything below the bar is content, also beyond the surface while a press holds the pointer.
+    Place placeOf(int x, int y) const;
+    int contentY(int surfaceY) const { return surfaceY - height; }
+};
+
+// The bar in the toolkit's look, filling the canvas (which has the bar's size): grey strip,
+// raised bevel, the title cut off before the close gadget, the gadget recessed while pressed.
+void drawTitleBar(Canvas& bar, const std::string& title, bool closePressed);

@@ -1,0 +1,667 @@
+// The Wayland back end on libwayland-client: xdg-shell toplevels drawn from two shared-memory
+// buffers each, our own title bar where the compositor frames nothing, pointer and keyboard.
+#include "platform/backend/wayland_display.h"
+
+#include "platform/backend/title_bar.h"
+#include "platform/backend/wayland_events.h"
+#include "platform/font.h"
+
+#include "xdg-decoration-unstable-v1-client-protocol.h"
+#include "xdg-shell-client-protocol.h"
+
+#include <poll.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <wayland-client.h>
+#include <wayland-cursor.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <string_view>
+
+namespace {
+
+// Every Wayland object is owned: it goes with its proper destroy request.
+template <class T, void (*Destroy)(T*)>
+struct Destroyer {
+    void operator()(T* object) const { Destroy(object); }
+};
+template <class T, void (*Destroy)(T*)>
+using Owned = std::unique_ptr<T, Destroyer<T, Destroy>>;
+
+// What is sent goes out before the socket closes: the compositor then sees our objects go.
+void disconnect(wl_display* display) {
+    wl_display_flush(display);
+    wl_display_disconnect(display);
+}
+using Connection = Owned<wl_display, disconnect>;
+
+// Input devices and seats have a release request from a version on; before it, only our side goes.
+template <class T, void (*Release)(T*), void (*Destroy)(T*), uint32_t kSince>
+void releaseOrDestroy(T* object) {
+    if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(object)) >= kSince)
+        Release(object);
+    else
+        Destroy(object);
+}
+using Seat = Owned<wl_seat, releaseOrDestroy<wl_seat, wl_seat_release, wl_seat_destroy, 5>>;
+using Pointer = Owned<wl_pointer, releaseOrDestroy<wl_pointer, wl_pointer_release, wl_pointer_destroy, 3>>;
+using Keyboard = Owned<wl_keyboard, releaseOrDestroy<wl_keyboard, wl_keyboard_release, wl_keyboard_destroy, 3>>;
+
+struct Unmap {
+    size_t bytes = 0;
+    void operator()(uint32_t* pixels) const { munmap(pixels, bytes); }
+};
+using Pixels = std::unique_ptr<uint32_t, Unmap>;
+
+struct CloseFile {
+    void operator()(int* fd) const {
+        close(*fd);
+        delete fd;
+    }
+};
+
+// Handlers for the events we take no interest in, whatever their arguments.
+constexpr auto ignore = [](auto...) {};
+
+constexpr int kMaxSide = 16384;
+constexpr int kBuffers = 2;            // one on the screen, one to draw into
+constexpr size_t kMaxAreas = 16;       // beyond this many, an area list becomes their union
+constexpr int kConfigureTries = 100;   // round trips to wait for a new window's first configure
+constexpr const char* kCursorName = "left_ptr";
+constexpr int kCursorSize = 24;
+
+int windowSide(int side) { return std::clamp(side, 1, kMaxSide); }
+
+DisplayEvent news(DisplayEvent::Kind kind, DisplayHandle window, Rect area = {}) {
+    DisplayEvent event;
+    event.kind = kind;
+    event.window = window;
+    event.area = area;
+    return event;
+}
+
+Rect unite(Rect a, Rect b) {
+    const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    const int x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+bool within(Rect inner, Rect outer) {
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
+           inner.y + inner.h <= outer.y + outer.h;
+}
+
+// Adds an area to a list that is to be copied or shown again; a long list becomes one area.
+void addArea(std::vector<Rect>& list, Rect area) {
+    if (area.empty()) return;
+    for (const Rect& r : list)
+        if (within(area, r)) return;
+    if (list.size() >= kMaxAreas) {
+        for (const Rect& r : list) area = unite(area, r);
+        list.clear();
+    }
+    list.push_back(area);
+}
+
+Rect onCanvas(Rect r, const Canvas& canvas) {
+    const int x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
+    const int x1 = std::min(r.x + r.w, canvas.width), y1 = std::min(r.y + r.h, canvas.height);
+    return {x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0)};
+}
+
+std::string socketName() {
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    return name && *name ? name : "wayland-0";
+}
+
+bool debugDecoration() {
+    const char* flag = std::getenv("PELLMARK_DEBUG_DECORATION");
+    return flag && std::strcmp(flag, "1") == 0;
+}
+
+// libwayland writes protocol errors and the like to stderr; for us they all mean a lost
+// connection, which the toolkit reports in its own line.
+void quietLog(const char*, va_list) {}
+
+class WaylandDisplay;
+struct Window;
+
+// One shared-memory buffer of a window, as large as its surface: the content below our bar.
+struct Buffer {
+    Window* window = nullptr;
+    Owned<wl_buffer, wl_buffer_destroy> buffer;
+    Pixels pixels;
+    int width = 0;
+    bool busy = false;         // the compositor may read it: not ours to draw into
+    std::vector<Rect> stale;   // content areas shown since this buffer was last drawn into
+    bool barStale = true;      // our bar changed since then
+
+    uint32_t* row(int y) const { return pixels.get() + static_cast<size_t>(y) * static_cast<size_t>(width); }
+};
+
+struct Window {
+    enum class Frame { Undecided, Server, Ours };
+
+    WaylandDisplay* display = nullptr;
+    DisplayHandle handle = 0;
+    int width = 0;   // the content's, as the toolkit sees it
+    int height = 0;
+    std::string title;
+    // Destroyed in reverse: the decoration and role objects before their surface.
+    Owned<wl_surface, wl_surface_destroy> surface;
+    Owned<xdg_surface, xdg_surface_destroy> shell;
+    Owned<xdg_toplevel, xdg_toplevel_destroy> toplevel;
+    Owned<zxdg_toplevel_decoration_v1, zxdg_toplevel_decoration_v1_destroy> decoration;
+    bool configured = false;
+    uint32_t offeredMode = 0;  // the decoration mode the compositor last configured; 0 none
+    Frame frame = Frame::Undecided;
+    TitleBar bar;              // height 0 while the compositor frames the window
+    Canvas barPixels;
+    bool closePressed = false;
+    bool barDamaged = false;   // the bar changed since the last commit
+    std::array<std::unique_ptr<Buffer>, kBuffers> buffers;
+    Buffer* front = nullptr;   // the last one committed: up to date with everything presented
+    bool wholeDamage = true;   // the next commit shows new buffers: all of the surface changes
+    std::vector<Rect> owed;    // presented while no buffer was free: to be drawn again
+    bool barOwed = false;
+};
+
+class WaylandDisplay final : public Display {
+public:
+    WaylandDisplay(Connection connection, std::string socket)
+        : connection_(std::move(connection)), d_(connection_.get()), socket_(std::move(socket)),
+          debugDecoration_(debugDecoration()) {}
+
+    // Binds the globals; false and one line in *error where windows cannot be made.
+    bool start(std::string* error) {
+        registry_.reset(wl_display_get_registry(d_));
+        wl_registry_add_listener(registry_.get(), &kRegistryListener, this);
+        if (wl_display_roundtrip(d_) < 0) return failed(error, "does not answer");
+        if (!compositor_ || !shm_ || !wmBase_) return failed(error, "offers no xdg-shell windows");
+        return true;
+    }
+
+    DisplayHandle openWindow(const WindowSpec& wanted) override {
+        if (lost()) return 0;
+        auto owned = std::make_unique<Window>();
+        Window& w = *owned;
+        w.display = this;
+        w.handle = nextHandle_++;
+        w.width = windowSide(wanted.width);
+        w.height = windowSide(wanted.height);
+        w.title = wanted.title;
+        w.bar = {w.width, 0};
+        w.surface.reset(wl_compositor_create_surface(compositor_.get()));
+        w.shell.reset(xdg_wm_base_get_xdg_surface(wmBase_.get(), w.surface.get()));
+        w.toplevel.reset(xdg_surface_get_toplevel(w.shell.get()));
+        wl_surface_set_user_data(w.surface.get(), &w);
+        xdg_surface_add_listener(w.shell.get(), &kShellListener, &w);
+        xdg_toplevel_add_listener(w.toplevel.get(), &kToplevelListener, &w);
+        xdg_toplevel_set_title(w.toplevel.get(), w.title.c_str());
+        xdg_toplevel_set_app_id(w.toplevel.get(), "pellmark");
+        if (Window* parent = find(wanted.parent)) xdg_toplevel_set_parent(w.toplevel.get(), parent->toplevel.get());
+        if (decorationManager_) {
+            w.decoration.reset(
+                zxdg_decoration_manager_v1_get_toplevel_decoration(decorationManager_.get(), w.toplevel.get()));
+            zxdg_toplevel_decoration_v1_add_listener(w.decoration.get(), &kDecorationListener, &w);
+            zxdg_toplevel_decoration_v1_set_mode(w.decoration.get(), ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
+        }
+        limitSize(w);
+        // The first commit carries no buffer: it asks for the configure that lets the surface show.
+        wl_surface_commit(w.surface.get());
+        windows_[w.handle] = std::move(owned);
+        for (int i = 0; !w.configured && i < kConfigureTries; ++i)
+            if (wl_display_roundtrip(d_) < 0) break;
+        if (w.configured) return w.handle;
+        closeWindow(w.handle);
+        return 0;
+    }
+
+    void closeWindow(DisplayHandle handle) override {
+        auto it = windows_.find(handle);
+        if (it == windows_.end()) return;
+        route_.forget(handle);
+        if (keyboardWindow_ == handle) keyboardWindow_ = 0;
+        std::erase_if(queue_, [handle](const DisplayEvent& e) { return e.window == handle; });
+        windows_.erase(it);
+    }
+
+    // A client cannot raise its windows on Wayland; the compositor decides what comes to the front.
+    void raiseWindow(DisplayHandle) override {}
+
+    void setTitle(DisplayHandle handle, const std::string& title) override {
+        Window* w = find(handle);
+        if (!w || lost()) return;
+        w->title = title;
+        xdg_toplevel_set_title(w->toplevel.get(), title.c_str());
+        redrawBar(*w);
+    }
+
+    // Nothing shows the new size before the toolkit presents the whole window again.
+    void resizeWindow(DisplayHandle handle, int width, int height) override {
+        if (Window* w = find(handle); w && !lost()) reshape(*w, windowSide(width), windowSide(height));
+    }
+
+    void present(DisplayHandle handle, const Canvas& canvas, std::span<const Rect> areas) override {
+        Window* w = find(handle);
+        if (!w || !w->configured || lost() || canvas.width <= 0 || canvas.height <= 0) return;
+        if (canvas.width != w->width || canvas.height != w->height) reshape(*w, canvas.width, canvas.height);
+        std::vector<Rect> shown;
+        for (const Rect& r : areas)
+            if (Rect part = onCanvas(r, canvas); !part.empty()) shown.push_back(part);
+        if (!shown.empty()) draw(*w, &canvas, shown);
+    }
+
+    int descriptor() const override { return wl_display_get_fd(d_); }
+
+    // What the socket cannot take now (EAGAIN) stays buffered for the next flush.
+    void flush() override { wl_display_flush(d_); }
+
+    void sync() override {
+        if (!lost()) wl_display_roundtrip(d_);
+    }
+
+    // Reads the socket only when nothing is queued, and then without blocking, as wl_display's
+    // own read protocol asks of a program that polls the descriptor itself.
+    bool nextEvent(DisplayEvent& event) override {
+        if (queue_.empty() && !lost()) readEvents();
+        if (queue_.empty()) return false;
+        event = queue_.front();
+        queue_.pop_front();
+        return true;
+    }
+
+    bool lost() const override { return wl_display_get_error(d_) != 0; }
+    std::string name() const override { return "Wayland display " + socket_; }
+
+private:
+    bool failed(std::string* error, const std::string& why) {
+        if (error) *error = "the Wayland display " + socket_ + " " + why;
+        return false;
+    }
+
+    Window* find(DisplayHandle handle) const {
+        auto it = windows_.find(handle);
+        return it == windows_.end() ? nullptr : it->second.get();
+    }
+
+    void readEvents() {
+        while (wl_display_prepare_read(d_) != 0)
+            if (wl_display_dispatch_pending(d_) < 0) return;
+        pollfd socket{wl_display_get_fd(d_), POLLIN, 0};
+        if (poll(&socket, 1, 0) > 0) {
+            if (wl_display_read_events(d_) < 0) return;
+        } else {
+            wl_display_cancel_read(d_);
+        }
+        wl_display_dispatch_pending(d_);
+    }
+
+    // Not resizable: the smallest and the largest size are the window's, our bar included.
+    void limitSize(Window& w) {
+        xdg_toplevel_set_min_size(w.toplevel.get(), w.width, w.height + w.bar.height);
+        xdg_toplevel_set_max_size(w.toplevel.get(), w.width, w.height + w.bar.height);
+    }
+
+    // The buffers of the old size go; the next present brings new ones.
+    void dropBuffers(Window& w) {
+        for (auto& b : w.buffers) b.reset();
+        w.front = nullptr;
+        w.wholeDamage = true;
+        w.owed.clear();
+        w.barOwed = false;
+    }
+
+    void reshape(Window& w, int width, int height) {
+        w.width = width;
+        w.height = height;
+        if (w.bar.height > 0) {
+            w.bar = TitleBar::forText(width, fontLineHeight());
+            w.barPixels.resize(w.bar.width, w.bar.height, 0);
+            drawTitleBar(w.barPixels, w.title, w.closePressed);
+        } else {
+            w.bar = {width, 0};
+        }
+        limitSize(w);
+        dropBuffers(w);
+    }
+
+    // At each configure: our bar where the compositor did not agree to frame the window.
+    void decideFrame(Window& w) {
+        const bool server = w.decoration && w.offeredMode == ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE;
+        const Window::Frame frame = server ? Window::Frame::Server : Window::Frame::Ours;
+        if (frame == w.frame) return;
+        const bool first = w.frame == Window::Frame::Undecided;
+        if (first && debugDecoration_) std::fprintf(stderr, "decorations: %s\n", server ? "server" : "ours");
+        w.frame = frame;
+        w.bar = server ? TitleBar{w.width, 0} : TitleBar::forText(w.width, fontLineHeight());
+        reshape(w, w.width, w.height);
+        // A frame that changes later needs the content shown again below or without our bar.
+        if (!first) queue_.push_back(news(DisplayEvent::Expose, w.handle, {0, 0, w.width, w.height}));
+    }
+
+    bool makeBuffers(Window& w) {
+        const int height = w.height + w.bar.height;
+        const size_t bytes = static_cast<size_t>(w.width) * static_cast<size_t>(height) * 4;
+        if (bytes > INT32_MAX) return false;
+        for (auto& slot : w.buffers) {
+            std::unique_ptr<int, CloseFile> fd(new int(memfd_create("pellmark-window", MFD_CLOEXEC)));
+            if (*fd < 0 || ftruncate(*fd, static_cast<off_t>(bytes)) != 0) return false;
+            void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, *fd, 0);
+            if (memory == MAP_FAILED) return false;
+            auto b = std::make_unique<Buffer>();
+            b->window = &w;
+            b->width = w.width;
+            b->pixels = Pixels(static_cast<uint32_t*>(memory), Unmap{bytes});
+            // The buffer keeps the memory; the pool is needed only to make it.
+            Owned<wl_shm_pool, wl_shm_pool_destroy> pool(
+                wl_shm_create_pool(shm_.get(), *fd, static_cast<int32_t>(bytes)));
+            b->buffer.reset(wl_shm_pool_create_buffer(pool.get(), 0, w.width, height, w.width * 4,
+                                                      WL_SHM_FORMAT_XRGB8888));
+            wl_buffer_add_listener(b->buffer.get(), &kBufferListener, b.get());
+            b->stale.push_back({0, 0, w.width, w.height});
+            slot = std::move(b);
+        }
+        return true;
+    }
+
+    static void copyRows(const Buffer& to, int top, Rect r, const uint32_t* from, size_t fromWidth) {
+        for (int y = r.y; y < r.y + r.h; ++y)
+            std::memcpy(to.row(top + y) + r.x, from + static_cast<size_t>(y) * fromWidth + static_cast<size_t>(r.x),
+                        static_cast<size_t>(r.w) * 4);
+    }
+
+    // Brings a free buffer up to date, adds the fresh areas of the canvas and commits it, damaging
+    // only what changed. Without a canvas only our bar changed: the rest comes from the front buffer.
+    void draw(Window& w, const Canvas* canvas, std::span<const Rect> fresh) {
+        if (!canvas && !w.front) return;  // the first present draws the bar too
+        if (!w.buffers[0] && !makeBuffers(w)) {
+            dropBuffers(w);
+            return;
+        }
+        Buffer* b = nullptr;
+        for (auto& candidate : w.buffers)
+            if (!candidate->busy && (!b || candidate.get() == w.front)) b = candidate.get();
+        if (!b) {
+            // Both are the compositor's: once one comes back, the toolkit shows these areas again.
+            for (const Rect& r : fresh) addArea(w.owed, r);
+            w.barOwed = w.barOwed || !canvas;
+            return;
+        }
+        const int top = w.bar.height;
+        for (const Rect& r : b->stale) {
+            if (canvas)
+                copyRows(*b, top, r, canvas->pixels.data(), static_cast<size_t>(canvas->width));
+            else if (w.front != b)
+                copyRows(*b, top, r, w.front->row(top), static_cast<size_t>(w.front->width));
+        }
+        for (const Rect& r : fresh) copyRows(*b, top, r, canvas->pixels.data(), static_cast<size_t>(canvas->width));
+        if (b->barStale && top > 0) copyRows(*b, 0, {0, 0, w.width, top}, w.barPixels.pixels.data(), w.width);
+        b->stale.clear();
+        b->barStale = false;
+        for (auto& other : w.buffers)
+            if (other.get() != b)
+                for (const Rect& r : fresh) addArea(other->stale, r);
+
+        wl_surface* s = w.surface.get();
+        wl_surface_attach(s, b->buffer.get(), 0, 0);
+        if (w.wholeDamage) {
+            damage(s, {0, 0, w.width, w.height + top});
+        } else {
+            for (const Rect& r : fresh) damage(s, {r.x, r.y + top, r.w, r.h});
+            if (w.barDamaged) damage(s, {0, 0, w.width, top});
+        }
+        wl_surface_commit(s);
+        w.wholeDamage = false;
+        w.barDamaged = false;
+        b->busy = true;
+        w.front = b;
+    }
+
+    void damage(wl_surface* s, Rect r) const {
+        if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(compositor_.get())) >= 4)
+            wl_surface_damage_buffer(s, r.x, r.y, r.w, r.h);
+        else
+            wl_surface_damage(s, r.x, r.y, r.w, r.h);
+    }
+
+    void redrawBar(Window& w) {
+        if (w.bar.height <= 0) return;
+        drawTitleBar(w.barPixels, w.title, w.closePressed);
+        w.barDamaged = true;
+        for (auto& b : w.buffers)
+            if (b) b->barStale = true;
+        draw(w, nullptr, {});
+    }
+
+    void released(Buffer& b) {
+        b.busy = false;
+        Window& w = *b.window;
+        if (!w.owed.empty()) {
+            for (const Rect& r : w.owed) queue_.push_back(news(DisplayEvent::Expose, w.handle, r));
+            w.owed.clear();
+            w.barOwed = false;  // the present that answers brings the bar along
+        } else if (w.barOwed) {
+            w.barOwed = false;
+            draw(w, nullptr, {});
+        }
+    }
+
+    void perform(const std::vector<PointerAction>& actions, Window* w) {
+        for (const PointerAction& a : actions) {
+            switch (a.kind) {
+            case PointerAction::Report: queue_.push_back(a.event); break;
+            case PointerAction::StartMove:
+                if (w && seat_) xdg_toplevel_move(w->toplevel.get(), seat_.get(), pressSerial_);
+                break;
+            case PointerAction::CloseLook:
+                if (w) {
+                    w->closePressed = a.pressed;
+                    redrawBar(*w);
+                }
+                break;
+            }
+        }
+    }
+
+    // Our window behind a surface the compositor names; null for others and for destroyed ones.
+    Window* windowOf(wl_surface* surface) const {
+        if (!surface) return nullptr;
+        auto* w = static_cast<Window*>(wl_surface_get_user_data(surface));
+        return w && find(w->handle) == w ? w : nullptr;
+    }
+
+    void loadCursor() {
+        if (cursorTheme_) return;
+        cursorTheme_.reset(wl_cursor_theme_load(nullptr, kCursorSize, shm_.get()));
+        wl_cursor* cursor = cursorTheme_ ? wl_cursor_theme_get_cursor(cursorTheme_.get(), kCursorName) : nullptr;
+        if (!cursor || cursor->image_count == 0) return;
+        cursorImage_ = cursor->images[0];
+        wl_buffer* buffer = wl_cursor_image_get_buffer(cursorImage_);
+        if (!buffer) return;
+        cursorSurface_.reset(wl_compositor_create_surface(compositor_.get()));
+        wl_surface_attach(cursorSurface_.get(), buffer, 0, 0);
+        damage(cursorSurface_.get(), {0, 0, static_cast<int>(cursorImage_->width),
+                                      static_cast<int>(cursorImage_->height)});
+        wl_surface_commit(cursorSurface_.get());
+    }
+
+    // --- The compositor's events ---
+
+    static void global(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version) {
+        auto* self = static_cast<WaylandDisplay*>(data);
+        const std::string_view is(interface);
+        if (is == wl_compositor_interface.name && !self->compositor_) {
+            self->compositor_.reset(static_cast<wl_compositor*>(
+                wl_registry_bind(registry, name, &wl_compositor_interface, std::min(version, 4u))));
+        } else if (is == wl_shm_interface.name && !self->shm_) {
+            self->shm_.reset(static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1)));
+        } else if (is == xdg_wm_base_interface.name && !self->wmBase_) {
+            self->wmBase_.reset(static_cast<xdg_wm_base*>(wl_registry_bind(registry, name, &xdg_wm_base_interface, 1)));
+            xdg_wm_base_add_listener(self->wmBase_.get(), &kWmBaseListener, self);
+        } else if (is == zxdg_decoration_manager_v1_interface.name && !self->decorationManager_) {
+            self->decorationManager_.reset(static_cast<zxdg_decoration_manager_v1*>(
+                wl_registry_bind(registry, name, &zxdg_decoration_manager_v1_interface, 1)));
+        } else if (is == wl_seat_interface.name && !self->seat_) {
+            self->seat_.reset(
+                static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, std::min(version, 5u))));
+            wl_seat_add_listener(self->seat_.get(), &kSeatListener, self);
+        }
+    }
+
+    static void capabilities(void* data, wl_seat* seat, uint32_t caps) {
+        auto* self = static_cast<WaylandDisplay*>(data);
+        const bool pointer = caps & WL_SEAT_CAPABILITY_POINTER, keyboard = caps & WL_SEAT_CAPABILITY_KEYBOARD;
+        if (pointer && !self->pointer_) {
+            self->loadCursor();
+            self->pointer_.reset(wl_seat_get_pointer(seat));
+            wl_pointer_add_listener(self->pointer_.get(), &kPointerListener, self);
+        } else if (!pointer && self->pointer_) {
+            self->perform(self->route_.leave(), self->find(self->route_.window()));
+            self->pointer_.reset();
+        }
+        if (keyboard && !self->keyboard_) {
+            self->keyboard_.reset(wl_seat_get_keyboard(seat));
+            wl_keyboard_add_listener(self->keyboard_.get(), &kKeyboardListener, self);
+        } else if (!keyboard && self->keyboard_) {
+            self->keyboard_.reset();
+            self->keyboardWindow_ = 0;
+        }
+    }
+
+    static void pointerEnter(void* data, wl_pointer* pointer, uint32_t serial, wl_surface* surface, wl_fixed_t x,
+                             wl_fixed_t y) {
+        auto* self = static_cast<WaylandDisplay*>(data);
+        if (self->cursorSurface_)
+            wl_pointer_set_cursor(pointer, serial, self->cursorSurface_.get(),
+                                  static_cast<int32_t>(self->cursorImage_->hotspot_x),
+                                  static_cast<int32_t>(self->cursorImage_->hotspot_y));
+        Window* w = self->windowOf(surface);
+        if (!w) return;
+        self->perform(self->route_.enter(w->handle, w->bar, surfacePixel(x), surfacePixel(y)), w);
+    }
+
+    static void pointerLeave(void* data, wl_pointer*, uint32_t, wl_surface*) {
+        auto* self = static_cast<WaylandDisplay*>(data);
+        Window* w = self->find(self->route_.window());
+        self->perform(self->route_.leave(), w);
+    }
+
+    static void pointerMotion(void* data, wl_pointer*, uint32_t, wl_fixed_t x, wl_fixed_t y) {
+        auto* self = static_cast<WaylandDisplay*>(data);
+        if (Window* w = self->find(self->route_.window()))
+            self->perform(self->route_.motion(w->bar, surfacePixel(x), surfacePixel(y)), w);
+    }
+
+    static void pointerButton(void* data, wl_pointer*, uint32_t serial, uint32_t, uint32_t button, uint32_t state) {
+        auto* self = static_cast<WaylandDisplay*>(data);
+        const bool pressed = state == WL_POINTER_BUTTON_STATE_PRESSED;
+        if (pressed) self->pressSerial_ = serial;
+        if (Window* w = self->find(self->route_.window()))
+            self->perform(self->route_.button(w->bar, button, pressed), w);
+    }
+
+    // We read no key symbols: the raw codes are all the toolkit passes on.
+    static void keymap(void*, wl_keyboard*, uint32_t, int32_t fd, uint32_t) { close(fd); }
+
+    static void keyboardEnter(void* data, wl_keyboard*, uint32_t, wl_surface* surface, wl_array*) {
+        auto* self = static_cast<WaylandDisplay*>(data);
+        Window* w = self->windowOf(surface);
+        self->keyboardWindow_ = w ? w->handle : 0;
+    }
+
+    static void keyboardLeave(void* data, wl_keyboard*, uint32_t, wl_surface*) {
+        static_cast<WaylandDisplay*>(data)->keyboardWindow_ = 0;
+    }
+
+    static void key(void* data, wl_keyboard*, uint32_t, uint32_t, uint32_t code, uint32_t state) {
+        auto* self = static_cast<WaylandDisplay*>(data);
+        if (state != WL_KEYBOARD_KEY_STATE_PRESSED || !self->find(self->keyboardWindow_)) return;
+        DisplayEvent event = news(DisplayEvent::Key, self->keyboardWindow_);
+        event.key = toolkitKey(code);
+        self->queue_.push_back(event);
+    }
+
+    static void configure(void* data, xdg_surface* shell, uint32_t serial) {
+        auto* w = static_cast<Window*>(data);
+        xdg_surface_ack_configure(shell, serial);
+        w->configured = true;
+        w->display->decideFrame(*w);
+    }
+
+    static void closeRequest(void* data, xdg_toplevel*) {
+        auto* w = static_cast<Window*>(data);
+        w->display->queue_.push_back(news(DisplayEvent::CloseRequest, w->handle));
+    }
+
+    static void decorationMode(void* data, zxdg_toplevel_decoration_v1*, uint32_t mode) {
+        static_cast<Window*>(data)->offeredMode = mode;
+    }
+
+    static void release(void* data, wl_buffer*) {
+        auto* b = static_cast<Buffer*>(data);
+        b->window->display->released(*b);
+    }
+
+    static constexpr wl_registry_listener kRegistryListener{.global = global, .global_remove = ignore};
+    static constexpr wl_seat_listener kSeatListener{.capabilities = capabilities, .name = ignore};
+    static constexpr wl_pointer_listener kPointerListener{
+        .enter = pointerEnter, .leave = pointerLeave, .motion = pointerMotion, .button = pointerButton,
+        .axis = ignore, .frame = ignore, .axis_source = ignore, .axis_stop = ignore, .axis_discrete = ignore,
+        .axis_value120 = ignore};
+    static constexpr wl_keyboard_listener kKeyboardListener{
+        .keymap = keymap, .enter = keyboardEnter, .leave = keyboardLeave, .key = key, .modifiers = ignore,
+        .repeat_info = ignore};
+    static constexpr xdg_wm_base_listener kWmBaseListener{
+        .ping = [](void*, xdg_wm_base* base, uint32_t serial) { xdg_wm_base_pong(base, serial); }};
+    static constexpr xdg_surface_listener kShellListener{.configure = configure};
+    static constexpr xdg_toplevel_listener kToplevelListener{
+        .configure = ignore, .close = closeRequest, .configure_bounds = ignore, .wm_capabilities = ignore};
+    static constexpr zxdg_toplevel_decoration_v1_listener kDecorationListener{.configure = decorationMode};
+    static constexpr wl_buffer_listener kBufferListener{.release = release};
+
+    Connection connection_;  // first in, last out: every object below belongs to it
+    wl_display* d_;
+    std::string socket_;
+    bool debugDecoration_;
+    Owned<wl_registry, wl_registry_destroy> registry_;
+    Owned<wl_compositor, wl_compositor_destroy> compositor_;
+    Owned<wl_shm, wl_shm_destroy> shm_;
+    Owned<xdg_wm_base, xdg_wm_base_destroy> wmBase_;
+    Owned<zxdg_decoration_manager_v1, zxdg_decoration_manager_v1_destroy> decorationManager_;
+    Seat seat_;
+    Pointer pointer_;
+    Keyboard keyboard_;
+    Owned<wl_cursor_theme, wl_cursor_theme_destroy> cursorTheme_;  // owns the cursor's buffer
+    wl_cursor_image* cursorImage_ = nullptr;
+    Owned<wl_surface, wl_surface_destroy> cursorSurface_;
+    std::map<DisplayHandle, std::unique_ptr<Window>> windows_;
+    DisplayHandle nextHandle_ = 1;
+    std::deque<DisplayEvent> queue_;  // news for the toolkit, in the order it came
+    PointerRoute route_;
+    uint32_t pressSerial_ = 0;        // of the last button press: what a move must show
+    DisplayHandle keyboardWindow_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Display> openWaylandDisplay(std::string* error) {
+    const std::string socket = socketName();
+    wl_log_set_handler_client(quietLog);
+    Connection connection(wl_display_connect(nullptr));
+    if (!connection) {
+        if (error) *error = "cannot reach the Wayland display " + socket;
+        return nullptr;
+    }
+    auto display = std::make_unique<WaylandDisplay>(std::move(connection), socket);
+    if (!display->start(error)) return nullptr;
+    return display;
+}

@@ -1,0 +1,109 @@
+// Routes Wayland pointer events to the toolkit or to our title bar.
+#include "platform/backend/wayland_events.h"
+
+#include <linux/input-event-codes.h>
+
+#include <cmath>
+
+int toolkitButton(uint32_t code) {
+    switch (code) {
+    case BTN_LEFT: return 1;
+    case BTN_MIDDLE: return 2;
+    case BTN_RIGHT: return 3;
+    default: return 0;
+    }
+}
+
+int surfacePixel(wl_fixed_t value) { return static_cast<int>(std::floor(wl_fixed_to_double(value))); }
+
+PointerAction PointerRoute::report(DisplayEvent::Kind kind, const TitleBar& bar, int button) const {
+    PointerAction action;
+    action.event.kind = kind;
+    action.event.window = window_;
+    if (kind == DisplayEvent::MouseDown || kind == DisplayEvent::MouseUp || kind == DisplayEvent::MouseMove) {
+        action.event.x = x_;
+        action.event.y = bar.contentY(y_);
+        action.event.button = button;
+    }
+    return action;
+}
+
+void PointerRoute::release() {
+    owner_ = Owner::None;
+    held_ = 0;
+    closeLit_ = false;
+}
+
+std::vector<PointerAction> PointerRoute::enter(DisplayHandle window, const TitleBar& bar, int x, int y) {
+    window_ = window;
+    x_ = x;
+    y_ = y;
+    release();
+    return {report(DisplayEvent::MouseMove, bar)};
+}
+
+// While a button is down the pointer stays ours; losing it then means the compositor took it.
+std::vector<PointerAction> PointerRoute::leave() {
+    std::vector<PointerAction> actions;
+    if (owner_ == Owner::Content && held_ > 0) actions.push_back(report(DisplayEvent::PointerLost, {}));
+    if (closeLit_) actions.push_back({PointerAction::CloseLook, {}, false});
+    release();
+    window_ = 0;
+    return actions;
+}
+
+std::vector<PointerAction> PointerRoute::motion(const TitleBar& bar, int x, int y) {
+    if (!window_) return {};
+    x_ = x;
+    y_ = y;
+    std::vector<PointerAction> actions{report(DisplayEvent::MouseMove, bar)};
+    if (owner_ == Owner::Close) {
+        const bool over = bar.placeOf(x, y) == TitleBar::Place::Close;
+        if (over != closeLit_) actions.push_back({PointerAction::CloseLook, {}, over});
+        closeLit_ = over;
+    }
+    return actions;
+}
+
+std::vector<PointerAction> PointerRoute::button(const TitleBar& bar, uint32_t code, bool pressed) {
+    if (!window_) return {};
+    const int which = toolkitButton(code);
+    if (pressed) {
+        if (held_++ == 0) {
+            const TitleBar::Place place = bar.placeOf(x_, y_);
+            owner_ = place == TitleBar::Place::Content ? Owner::Content
+                   : place == TitleBar::Place::Close && which == 1 ? Owner::Close
+                                                                   : Owner::Bar;
+            if (owner_ == Owner::Bar && which == 1) {
+                // The compositor holds the pointer until the move ends; the release is its own.
+                release();
+                return {{PointerAction::StartMove, {}, false}};
+            }
+            if (owner_ == Owner::Close) {
+                closeLit_ = true;
+                return {{PointerAction::CloseLook, {}, true}};
+            }
+        }
+        if (owner_ == Owner::Content) return {report(DisplayEvent::MouseDown, bar, which)};
+        return {};
+    }
+    if (held_ == 0) return {};  // a release whose press we never saw or gave away
+    std::vector<PointerAction> actions;
+    if (owner_ == Owner::Content) actions.push_back(report(DisplayEvent::MouseUp, bar, which));
+    if (owner_ == Owner::Close && which == 1) {
+        if (closeLit_) {
+            actions.push_back({PointerAction::CloseLook, {}, false});
+            actions.push_back(report(DisplayEvent::CloseRequest, bar));
+        }
+        closeLit_ = false;
+        owner_ = Owner::Bar;  // other buttons may still be down; they do nothing more here
+    }
+    if (--held_ == 0) release();
+    return actions;
+}
+
+void PointerRoute::forget(DisplayHandle window) {
+    if (window != window_) return;
+    release();
+    window_ = 0;
+}

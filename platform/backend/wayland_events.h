@@ -1,0 +1,60 @@
+// What the Wayland pointer means to the toolkit: button codes, positions, and the routing of
+// presses between a window's content and our title bar. Pure: no connection involved.
+#pragma once
+
+#include "platform/backend/title_bar.h"
+#include "platform/display.h"
+
+#include <wayland-util.h>
+
+#include <cstdint>
+#include <vector>
+
+// The toolkit's button for a Linux input code: left 1, middle 2, right 3, any other 0.
+int toolkitButton(uint32_t code);
+// The pixel a fixed-point surface position lies in (rounded down, also left of the surface).
+int surfacePixel(wl_fixed_t value);
+// The raw key code the toolkit gets for an evdev key code: the X server's numbering.
+constexpr uint32_t toolkitKey(uint32_t evdevCode) { return evdevCode + 8; }
+
+// One thing the back end does for a pointer event.
+struct PointerAction {
+    enum Kind {
+        Report,     // hand `event` to the toolkit
+        StartMove,  // let the compositor move the window, with the serial of the last press
+        CloseLook,  // draw the close gadget pressed (`pressed`) or raised again
+    };
+    Kind kind = Report;
+    DisplayEvent event;
+    bool pressed = false;
+
+    bool operator==(const PointerAction&) const = default;
+};
+
+// Follows the pointer over our windows. A press belongs to where it began: one on the content is
+// reported with all the releases that end it, in content coordinates; one on our bar moves the
+// window or works the close gadget and never reaches the toolkit as a press.
+class PointerRoute {
+public:
+    std::vector<PointerAction> enter(DisplayHandle window, const TitleBar& bar, int x, int y);
+    std::vector<PointerAction> leave();
+    std::vector<PointerAction> motion(const TitleBar& bar, int x, int y);
+    std::vector<PointerAction> button(const TitleBar& bar, uint32_t code, bool pressed);
+    // The window is gone: whatever the pointer did over it ends without news.
+    void forget(DisplayHandle window);
+
+    DisplayHandle window() const { return window_; }
+
+private:
+    enum class Owner { None, Content, Bar, Close };
+
+    PointerAction report(DisplayEvent::Kind kind, const TitleBar& bar, int button = 0) const;
+    void release();
+
+    DisplayHandle window_ = 0;
+    int x_ = 0;
+    int y_ = 0;
+    Owner owner_ = Owner::None;  // where the press that holds the buttons began
+    int held_ = 0;               // buttons down since then
+    bool closeLit_ = false;      // the close gadget is drawn pressed
+};

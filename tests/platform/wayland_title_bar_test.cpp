@@ -1,0 +1,128 @@
+// Tests of our Wayland title bar: its layout, what a point on the window means, and its pixels.
+#include "platform/backend/title_bar.h"
+
+#include "platform/draw.h"
+#include "platform/font.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Place = TitleBar::Place;
+
+constexpr TitleBar kBar{200, 21};
+
+TEST(TitleBarLayout, PointsMeanBarGadgetOrContent) {
+    const Rect gadget = kBar.closeGadget();
+    struct Case {
+        std::string name;
+        TitleBar bar;
+        int x, y;
+        Place expected;
+    };
+    const std::vector<Case> cases{
+        {"left end of the bar", kBar, 0, 0, Place::Bar},
+        {"middle of the bar", kBar, 100, 10, Place::Bar},
+        {"last row of the bar", kBar, 100, kBar.height - 1, Place::Bar},
+        {"first row of the content", kBar, 100, kBar.height, Place::Content},
+        {"content below the gadget", kBar, gadget.x + 1, kBar.height, Place::Content},
+        {"far below, while a press holds the pointer", kBar, 10, 5000, Place::Content},
+        {"gadget's top-left pixel", kBar, gadget.x, gadget.y, Place::Close},
+        {"gadget's bottom-right pixel", kBar, gadget.x + gadget.w - 1, gadget.y + gadget.h - 1, Place::Close},
+        {"just left of the gadget", kBar, gadget.x - 1, gadget.y + 2, Place::Bar},
+        {"right of the gadget, at the bar's end", kBar, kBar.width - 1, gadget.y + 2, Place::Bar},
+        {"without our bar the top row is content", TitleBar{200, 0}, 0, 0, Place::Content},
+        {"without our bar the top-right corner is content", TitleBar{200, 0}, 199, 0, Place::Content},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.bar.placeOf(c.x, c.y), c.expected) << c.name;
+}
+
+TEST(TitleBarLayout, ContentCoordinatesMoveUpByTheBar) {
+    EXPECT_EQ(kBar.contentY(kBar.height), 0);
+    EXPECT_EQ(kBar.contentY(kBar.height + 37), 37);
+    EXPECT_EQ(kBar.contentY(0), -kBar.height);
+    EXPECT_EQ((TitleBar{200, 0}.contentY(37)), 37);
+}
+
+// At any font size (none at all included) the gadget is a square inside the bar, at its right end.
+TEST(TitleBarLayout, GadgetFitsTheBarAtEveryLineHeight) {
+    for (int line = 0; line <= 40; ++line) {
+        const TitleBar bar = TitleBar::forText(300, line);
+        const Rect g = bar.closeGadget();
+        SCOPED_TRACE("line height " + std::to_string(line));
+        EXPECT_GE(bar.height, line + 2);
+        EXPECT_EQ(g.w, g.h);
+        EXPECT_GE(g.w, 8);
+        EXPECT_GT(g.y, 0);
+        EXPECT_LT(g.y + g.h, bar.height);
+        EXPECT_LT(g.x + g.w, bar.width);
+        EXPECT_GT(g.x + g.w, bar.width - 6);
+    }
+}
+
+class TitleBarPixels : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(openFont(&error)) << error;
+        layout = TitleBar::forText(260, fontLineHeight());
+    }
+    void TearDown() override { closeFont(); }
+
+    Canvas drawn(const std::string& title, bool pressed) const {
+        Canvas bar;
+        bar.resize(layout.width, layout.height, 0xff123456);
+        drawTitleBar(bar, title, pressed);
+        return bar;
+    }
+    static int ink(const Canvas& c, Rect area) {
+        int n = 0;
+        for (int y = area.y; y < area.y + area.h; ++y)
+            for (int x = area.x; x < area.x + area.w; ++x) n += c.at(x, y) != palette::background;
+        return n;
+    }
+
+    TitleBar layout;
+};
+
+TEST_F(TitleBarPixels, GreyStripWithRaisedBevel) {
+    const Canvas bar = drawn("", false);
+    const int right = bar.width - 1, bottom = bar.height - 1;
+    EXPECT_EQ(bar.at(0, 0), palette::shine);
+    EXPECT_EQ(bar.at(right / 2, 0), palette::shine);
+    EXPECT_EQ(bar.at(0, bottom / 2), palette::shine);
+    EXPECT_EQ(bar.at(right, bottom), palette::shadow);
+    EXPECT_EQ(bar.at(right / 2, bottom), palette::shadow);
+    EXPECT_EQ(bar.at(right, bottom / 2), palette::shadow);
+    EXPECT_EQ(bar.at(right / 2, bottom / 2), palette::background);
+    for (uint32_t p : bar.pixels) EXPECT_NE(p, 0xff123456u) << "a pixel was left undrawn";
+}
+
+TEST_F(TitleBarPixels, TitleShowsLeftOfTheGadgetAndNeverOverIt) {
+    const Rect g = layout.closeGadget();
+    const Rect textArea{1, 1, g.x - 1, layout.height - 2};
+    EXPECT_EQ(ink(drawn("", false), textArea), 0);
+    EXPECT_GT(ink(drawn("Pellmark", false), textArea), 20);
+    const Canvas plain = drawn("", false);
+    const Canvas crowded = drawn(std::string(200, 'W'), false);
+    for (int y = 0; y < layout.height; ++y)
+        for (int x = g.x - 2; x < layout.width; ++x)
+            ASSERT_EQ(crowded.at(x, y), plain.at(x, y)) << "a long title reached the gadget at " << x << "," << y;
+}
+
+TEST_F(TitleBarPixels, GadgetHasAnXAndLooksPressedWhilePressed) {
+    const Rect g = layout.closeGadget();
+    const Canvas up = drawn("About", false), down = drawn("About", true);
+    EXPECT_EQ(up.at(g.x, g.y), palette::shine);
+    EXPECT_EQ(up.at(g.x + g.w - 1, g.y + g.h - 1), palette::shadow);
+    EXPECT_EQ(down.at(g.x, g.y), palette::shadow);
+    EXPECT_EQ(down.at(g.x + g.w - 1, g.y + g.h - 1), palette::shine);
+    EXPECT_EQ(up.at(g.x + g.w / 2, g.y + g.h / 2), palette::text) << "no X at the gadget's middle";
+    EXPECT_EQ(down.at(g.x + g.w / 2, g.y + g.h / 2), palette::text);
+    EXPECT_EQ(down.at(g.x + 2, g.y + g.h / 2), palette::pressedFill);
+}
+
+}  // namespace
