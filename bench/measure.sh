@@ -56,7 +56,7 @@ echo "== in-process benchmarks, headless (the display in memory)"
 
 # A private X server with no window manager; every program runs in the same environment,
 # without the caller's session bus (so no running copy of a program takes over a start).
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 3>"$work/displayfd" &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 3>"$work/displayfd" &
 xvfb_pid=$!
 for _ in $(seq 200); do [ -s "$work/displayfd" ] && break; sleep 0.05; done
 export DISPLAY=":$(head -n1 "$work/displayfd")"

@@ -51,10 +51,12 @@ wait_until() {
   return 1
 }
 
-# A private Xvfb on a display number it picks itself; extra arguments go to Xvfb.
+# A private Xvfb on a display number it picks itself; extra arguments go to Xvfb. -noreset: by
+# default the server starts over whenever its last client leaves, and a client connecting in
+# that moment is dropped (xcb reports a connection error), which between two of our runs is often.
 start_xvfb() {
   rm -f "$work/displayfd"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp "$@" >"$work/xvfb.log" 2>&1 3>"$work/displayfd" &
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset "$@" >"$work/xvfb.log" 2>&1 3>"$work/displayfd" &
   xvfb_pid=$!
   e2e_pids+=("$xvfb_pid")
   wait_until 10 test -s "$work/displayfd" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
