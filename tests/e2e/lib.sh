@@ -166,6 +166,20 @@ win_match() {
   game_window 'Game Completed' "${1:-10}" >/dev/null || fail "five in a row did not open the result window"
 }
 
+# Kills the display server under the running game: the game must end within a second, with
+# status 20 and one line on standard error that holds the given text.
+expect_end_when_killed() {  # server pid, what it is, the line's text
+  local server=$1 what=$2 line=$3 started took
+  kill -9 "$server"; wait "$server" 2>/dev/null || true
+  started=$(date +%s%N)
+  wait_game_end 5
+  took=$(( ($(date +%s%N) - started) / 1000000 ))
+  [ "$status" -eq 20 ] || fail "a lost $what ended the game with status $status"
+  [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q "$line" "$work/err" \
+    || fail "a lost $what was reported as: $(cat "$work/err")"
+  [ "$took" -lt 1000 ] || fail "the game took $took ms to end after the $what went away"
+}
+
 cpu_ticks() {
   local stat fields
   stat=$(cat "/proc/$1/stat")

@@ -226,14 +226,7 @@ idle=$(( $(cpu_ticks "$game_pid") - before ))
 [ "$idle" -eq 0 ] || fail "the idle game used $idle CPU ticks in 10 s"
 
 say "weston: the compositor goes away"
-kill -9 "$weston_pid"; wait "$weston_pid" 2>/dev/null || true
-started=$(date +%s%N)
-wait_game_end 5
-took=$(( ($(date +%s%N) - started) / 1000000 ))
-[ "$status" -eq 20 ] || fail "a lost compositor ended the game with status $status"
-[ "$(wc -l <"$work/err")" -eq 1 ] && grep -q "lost the connection to the Wayland display $socket" "$work/err" \
-  || fail "a lost compositor was reported as: $(cat "$work/err")"
-[ "$took" -lt 1000 ] || fail "the game took $took ms to end after the compositor went away"
+expect_end_when_killed "$weston_pid" compositor "lost the connection to the Wayland display $socket"
 
 say "the choice of the display"
 # PELLMARK_DISPLAY=x11 takes X even where a compositor is named; a compositor that cannot be

@@ -98,13 +98,6 @@ wait_game_end 5
 say "the X server goes away"
 start_game "$game"
 play 2 2 2
-kill -9 "$xvfb_pid"; wait "$xvfb_pid" 2>/dev/null || true
-started=$(date +%s%N)
-wait_game_end 5
-took=$(( ($(date +%s%N) - started) / 1000000 ))
-[ "$status" -eq 20 ] || fail "a lost X server ended the game with status $status"
-[ "$(wc -l <"$work/err")" -eq 1 ] && grep -q "lost the connection to the X display $DISPLAY" "$work/err" \
-  || fail "a lost X server was reported as: $(cat "$work/err")"
-[ "$took" -lt 1000 ] || fail "the game took $took ms to end after the X server went away"
+expect_end_when_killed "$xvfb_pid" "X server" "lost the connection to the X display $DISPLAY"
 
 echo "wm e2e: passed"
