@@ -128,8 +128,8 @@ Window* WindowObject::open() {
     if (!displayStart()) return nullptr;
     Size size = layOut();
     redrawAll();
-    WindowSpec spec{title, size.w, size.h, parentHandle(this)};
-    DisplayHandle handle = display()->openWindow(spec);
+    WindowSpec wanted{title, size.w, size.h, parentHandle(this)};
+    DisplayHandle handle = display()->openWindow(wanted);
     if (!handle) return nullptr;
     window = std::make_unique<Window>(Window{this, handle});
     return window.get();
