@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "game/board.h"
-#include "platform/icon.h"
+#include "platform/icon/icon.h"
 
 char graphicsDir[kGraphicsDirSize] = "gfx";
 

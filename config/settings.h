@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "platform/workbench.h"
+#include "platform/startup/workbench.h"
 
 // The graphics folder: a name of at most 251 characters and its terminating zero.
 inline constexpr size_t kGraphicsDirSize = 252;

@@ -51,7 +51,7 @@ quietly() {
     exit 1
   fi
 }
-quietly cmake -S tests/fuzz -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang
+quietly cmake -S . -B "$build" -DPELLMARK_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang
 quietly cmake --build "$build" -j"$(nproc)"
 
 if [ "$target" = corpus ]; then

@@ -3,7 +3,7 @@
 # the display in memory and the end-to-end tests (under private Xvfb servers, with and without
 # a window manager), the same again built with AddressSanitizer, UndefinedBehaviorSanitizer and
 # LeakSanitizer, a short run of each fuzz target, and the portable parts' tests on an emulated
-# 32-bit big-endian PowerPC.
+# 32-bit big-endian PowerPC, and the plain Release build (no warnings as errors) with GCC and clang.
 #   --quick   one build and the unit and in-memory tests only: the loop while working on the code
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -40,3 +40,6 @@ bash scripts/fuzz_check.sh build-fuzz
 
 echo "== 32-bit big-endian PowerPC"
 bash scripts/ppc_check.sh build-ppc
+
+echo "== the plain Release build, as a packager types it, with GCC and clang"
+bash scripts/release_check.sh build-release

@@ -49,7 +49,7 @@ std::string sourceText() {
     std::ostringstream out;
     out << "// The program's icon at every size, drawn by tools/make_icon from data/pellmark.svg's design.\n"
            "// Generated at build time; do not edit.\n"
-           "#include \"platform/program_icon.h\"\n\n"
+           "#include \"platform/startup/program_icon.h\"\n\n"
            "#include <cstdint>\n\n"
            "namespace {\n\n";
     for (int size : icon_art::kSizes) putArray(out, size);

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "game/board.h"
-#include "platform/intuition.h"
+#include "platform/toolkit/intuition.h"
 
 #include <cstdint>
 

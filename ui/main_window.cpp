@@ -1,4 +1,4 @@
-// Building the main window's tree, its display operations, and disposing everything at the end.
+// Building the main window's tree, and its display operations.
 #include "ui/main_window.h"
 
 #include "config/settings.h"
@@ -128,41 +128,6 @@ void buildMainWindow() {
                                   {WINDOW_IconTitle, "\"Pellmark\""},
                                   {WINDOW_Position, WPOS_CENTERSCREEN},
                                   {WINDOW_Layout, rootGroup}});
-}
-
-namespace {
-
-// Objects whose owner could not be made were never handed to anyone: a window object that
-// could not be made never took its layout, and a group that could not be made took no
-// children. Nothing else frees them.
-void disposeUnowned() {
-    if (!mainWindowObject) DisposeObject(rootGroup);
-    if (!aboutWindowObject) DisposeObject(aboutGroup);
-    if (!resultWindowObject) DisposeObject(resultGroup);
-    if (!rootGroup) {
-        DisposeObject(boardColumn);
-        DisposeObject(sideColumn);
-    }
-    if (!boardColumn)
-        for (Object* row : rowGroups) DisposeObject(row);
-    if (!sideColumn)
-        for (int slot : {GAD_NEW_GAME, GAD_SCORE_O, GAD_SCORE_X, GAD_RESET_STATS, GAD_TURN, GAD_ABOUT, GAD_QUIT})
-            DisposeObject(gadgets[slot]);
-    if (!resultGroup) DisposeObject(gadgets[GAD_RESULT_LABEL]);
-    if (!aboutGroup)
-        for (int line = 0; line < 4; ++line) DisposeObject(gadgets[GAD_ABOUT_LINE1 + line]);
-}
-
-}  // namespace
-
-void disposeAll() {
-    // The pictures go last: the buttons refer to them until their windows are gone.
-    DisposeObject(mainWindowObject);
-    DisposeObject(aboutWindowObject);
-    DisposeObject(resultWindowObject);
-    disposeUnowned();
-    for (Object* picture : pictures) DisposeObject(picture);
-    forgetHandles();
 }
 
 void setCellPicture(int row, int column, int32_t mark) {

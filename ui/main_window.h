@@ -1,7 +1,5 @@
-// The main window: pictures, board and side column; building it and disposing everything.
+// The main window: pictures, board and side column, built closed.
 #pragma once
 
 // Loads the pictures and builds the main window's tree and window object, closed.
 void buildMainWindow();
-// Disposes the main, About and result window objects, then the pictures.
-void disposeAll();

@@ -1,7 +1,7 @@
 // The display of the session the program was started in, and how start-up failures are shown there.
 #pragma once
 
-#include "platform/display.h"
+#include "platform/backend/display.h"
 
 // PELLMARK_DISPLAY (x11 or wayland) chooses; else Wayland where $WAYLAND_DISPLAY is set and the
 // compositor answers, X11 otherwise. Null and one line in *error when none can be reached.

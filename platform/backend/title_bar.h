@@ -1,7 +1,7 @@
 // Our own title bar, drawn above a window's content where the compositor draws no frame.
 #pragma once
 
-#include "platform/canvas.h"
+#include "platform/draw/canvas.h"
 
 #include <string>
 

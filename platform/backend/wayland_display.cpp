@@ -4,7 +4,7 @@
 
 #include "platform/backend/title_bar.h"
 #include "platform/backend/wayland_events.h"
-#include "platform/font.h"
+#include "platform/draw/font.h"
 
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"

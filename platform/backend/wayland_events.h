@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/backend/title_bar.h"
-#include "platform/display.h"
+#include "platform/backend/display.h"
 
 #include <wayland-util.h>
 

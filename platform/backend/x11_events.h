@@ -1,7 +1,7 @@
 // What the X server's events mean to the toolkit: pure translation, no connection involved.
 #pragma once
 
-#include "platform/display.h"
+#include "platform/backend/display.h"
 
 #include <xcb/xcb.h>
 

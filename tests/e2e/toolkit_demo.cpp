@@ -1,11 +1,11 @@
 // A one-button toolkit window for end-to-end runs on a real X server: it prints the button's box,
 // then "released <id>" for the first release of a button, and ends on it or on a close request.
 #include "platform/backend/x11_display.h"
-#include "platform/break_watch.h"
-#include "platform/exec.h"
-#include "platform/intuition.h"
-#include "platform/startup.h"
-#include "platform/testing.h"
+#include "platform/system/break_watch.h"
+#include "platform/toolkit/exec.h"
+#include "platform/toolkit/intuition.h"
+#include "platform/startup/startup.h"
+#include "platform/testing/testing.h"
 
 #include <cstdio>
 #include <string>

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "platform/icon.h"
-#include "platform/icon_parse.h"
+#include "platform/icon/icon.h"
+#include "platform/icon/icon_parse.h"
 #include "support/icon_writer.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/icon.h"
+#include "platform/icon/icon.h"
 #include "support/icon_writer.h"
 
 namespace {

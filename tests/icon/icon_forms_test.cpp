@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/icon.h"
+#include "platform/icon/icon.h"
 #include "support/icon_writer.h"
 
 namespace {

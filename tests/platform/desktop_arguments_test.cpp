@@ -1,5 +1,5 @@
 // Tests of how files handed to a desktop start become icon names and their folders.
-#include "platform/desktop_arguments.h"
+#include "platform/startup/desktop_arguments.h"
 
 #include <gtest/gtest.h>
 

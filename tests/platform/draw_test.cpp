@@ -1,5 +1,5 @@
 // Tests of the software drawing: clipping at canvas and clip edges, bevels, pictures, text blending.
-#include "platform/draw.h"
+#include "platform/draw/draw.h"
 
 #include <gtest/gtest.h>
 

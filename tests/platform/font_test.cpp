@@ -1,5 +1,5 @@
 // Tests of the text font: opening through fontconfig, metrics, rendering, UTF-8 and reopening.
-#include "platform/font.h"
+#include "platform/draw/font.h"
 
 #include "support/temp_folder.h"
 

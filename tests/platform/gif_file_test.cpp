@@ -1,5 +1,5 @@
 // Tests of the GIF loader: exact pixels, transparency, interlacing, placement and hostile files.
-#include "platform/gif_file.h"
+#include "platform/draw/gif_file.h"
 
 #include "support/gif_writer.h"
 #include "support/temp_folder.h"

@@ -2,7 +2,7 @@
 // display takes away, a lost display, and windows that cannot be made.
 #include "toolkit_fixture.h"
 
-#include "platform/backend/memory_display.h"
+#include "platform/testing/memory_display.h"
 
 #include <chrono>
 #include <thread>

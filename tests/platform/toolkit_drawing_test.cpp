@@ -1,8 +1,8 @@
 // Tests of what windows show: pictures, outlines, redraws of one gadget, re-layout and expose.
 #include "toolkit_fixture.h"
 
-#include "platform/draw.h"
-#include "platform/window.h"
+#include "platform/draw/draw.h"
+#include "platform/toolkit/window.h"
 
 namespace toolkit_test {
 namespace {

@@ -2,10 +2,10 @@
 // small GIF pictures on disk, pixel comparisons and a bounded idle step for Wait.
 #pragma once
 
-#include "platform/exec.h"
-#include "platform/intuition.h"
-#include "platform/startup.h"
-#include "platform/testing.h"
+#include "platform/toolkit/exec.h"
+#include "platform/toolkit/intuition.h"
+#include "platform/startup/startup.h"
+#include "platform/testing/testing.h"
 
 #include "support/gif_writer.h"
 #include "support/temp_folder.h"

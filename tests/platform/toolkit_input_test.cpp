@@ -1,8 +1,8 @@
 // Tests of input: hit testing and press semantics, the input queue, window signals and Wait.
 #include "toolkit_fixture.h"
 
-#include "platform/break_watch.h"
-#include "platform/backend/memory_display.h"
+#include "platform/system/break_watch.h"
+#include "platform/testing/memory_display.h"
 
 #include <chrono>
 #include <condition_variable>

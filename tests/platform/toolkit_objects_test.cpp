@@ -2,10 +2,10 @@
 // copied text and bitmap images read from files.
 #include "toolkit_fixture.h"
 
-#include "platform/bitmap.h"
-#include "platform/gif_file.h"
-#include "platform/progdir.h"
-#include "platform/window.h"
+#include "platform/toolkit/bitmap.h"
+#include "platform/draw/gif_file.h"
+#include "platform/system/progdir.h"
+#include "platform/toolkit/window.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,8 +1,8 @@
 // Tests of our Wayland title bar: its layout, what a point on the window means, and its pixels.
 #include "platform/backend/title_bar.h"
 
-#include "platform/draw.h"
-#include "platform/font.h"
+#include "platform/draw/draw.h"
+#include "platform/draw/font.h"
 
 #include <gtest/gtest.h>
 

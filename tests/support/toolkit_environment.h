@@ -1,8 +1,8 @@
 // Opens the toolkit once for a whole test program, on the display in memory.
 #pragma once
 
-#include "platform/startup.h"
-#include "platform/testing.h"
+#include "platform/startup/startup.h"
+#include "platform/testing/testing.h"
 
 #include <gtest/gtest.h>
 

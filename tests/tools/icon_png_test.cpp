@@ -1,5 +1,5 @@
 // The icon's PNG writer read back by a decoder of the test's own, the drawing's shape, and the built-in copy.
-#include "platform/display.h"
+#include "platform/backend/display.h"
 #include "tools/icon_art.h"
 #include "tools/png_write.h"
 

@@ -3,8 +3,8 @@
 
 #include "game/board.h"
 #include "game/match.h"
-#include "platform/startup.h"
-#include "platform/testing.h"
+#include "platform/startup/startup.h"
+#include "platform/testing/testing.h"
 #include "ui/handles.h"
 #include "support/toolkit_environment.h"
 

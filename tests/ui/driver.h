@@ -1,8 +1,8 @@
 // Runs the real program entry and event loop in-process, feeding it a script of steps.
 #pragma once
 
-#include "platform/canvas.h"
-#include "platform/intuition.h"
+#include "platform/draw/canvas.h"
+#include "platform/toolkit/intuition.h"
 
 #include <functional>
 #include <string>

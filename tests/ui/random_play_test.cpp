@@ -4,7 +4,7 @@
 
 #include "game/board.h"
 #include "game/match.h"
-#include "platform/testing.h"
+#include "platform/testing/testing.h"
 #include "ui/handles.h"
 
 #include <gtest/gtest.h>

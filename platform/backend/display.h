@@ -1,0 +1,103 @@
+// The narrow seam between the toolkit and a display server: windows and pixels out, events pulled in.
+#pragma once
+
+#include "platform/draw/canvas.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+// A back end's name for one of its windows; 0 names none.
+using DisplayHandle = uint32_t;
+
+// Input and window news, in the window's own coordinates, as the toolkit consumes them.
+struct DisplayEvent {
+    enum Kind {
+        MouseDown,      // button 1 left, 2 middle, 3 right (others: 0)
+        MouseUp,
+        MouseMove,
+        PointerLost,    // a press can no longer end in this window (grab taken, focus gone)
+        Key,            // key: a raw key code
+        CloseRequest,   // the user asked the window to close (frame's close button)
+        Expose,         // area must be shown again from the canvas
+        Destroyed,      // the window went away without the toolkit asking
+    };
+    Kind kind = MouseMove;
+    DisplayHandle window = 0;
+    int x = 0;
+    int y = 0;
+    int button = 0;
+    uint32_t key = 0;
+    Rect area;          // for Expose
+
+    bool operator==(const DisplayEvent&) const = default;
+};
+
+// An application icon at one size: a view of size × size 0xAARRGGBB pixels that live for the
+// whole run (the program's are compiled in), so that nobody keeps a copy.
+struct IconImage {
+    int size = 0;
+    std::span<const uint32_t> pixels;
+};
+
+// What a window asks of the display when it opens.
+struct WindowSpec {
+    std::string title;
+    int width = 0;
+    int height = 0;
+    // The program's first window; the others are dialogs that belong to it and stay above it.
+    DisplayHandle parent = 0;
+};
+
+// One connection to a display server. The toolkit owns it, calls it from one thread and pulls
+// events from it; a back end never calls back into the toolkit.
+class Display {
+public:
+    Display() = default;
+    Display(const Display&) = delete;
+    Display& operator=(const Display&) = delete;
+    virtual ~Display() = default;
+
+    // A visible window of the given inner size, centred where the server lets us, not resizable;
+    // 0 on failure.
+    virtual DisplayHandle openWindow(const WindowSpec& spec) = 0;
+    virtual void closeWindow(DisplayHandle window) = 0;
+    virtual void raiseWindow(DisplayHandle window) = 0;
+    virtual void setTitle(DisplayHandle window, const std::string& title) = 0;
+    virtual void resizeWindow(DisplayHandle window, int width, int height) = 0;
+    // The icon the server shows for every window opened after this call.
+    virtual void setIcons(std::span<const IconImage> icons) { (void)icons; }
+
+    // Puts the given areas of the canvas on the window, as one update. The areas are inside the
+    // canvas, which has the window's size.
+    virtual void present(DisplayHandle window, const Canvas& canvas, std::span<const Rect> areas) = 0;
+
+    // The descriptor to sleep on: readable when events may have arrived.
+    virtual int descriptor() const = 0;
+    // Sends what is buffered; called before every sleep.
+    virtual void flush() = 0;
+    // Waits until the server has taken everything sent so far; benchmarks use it.
+    virtual void sync() {}
+    // Takes one event that has arrived, reading the descriptor if needed; never blocks.
+    // False when none is left.
+    virtual bool nextEvent(DisplayEvent& event) = 0;
+    // The connection is gone (server ended, protocol error): nothing more will come.
+    virtual bool lost() const = 0;
+    // Names the display, for messages ("X display :0").
+    virtual std::string name() const = 0;
+};
+
+// Opens the display the session offers; null and one line in *error when there is none.
+using DisplayOpener = std::unique_ptr<Display> (*)(std::string* error);
+
+// The toolkit's one display, opened on first use through the opener set at start-up.
+void setDisplayOpener(DisplayOpener opener);
+// Opens the display once; false when there is none. Later calls report the first outcome.
+bool displayStart();
+bool displayStarted();
+// The open display, or null.
+Display* display();
+// Closes every window and the display; the next displayStart opens it again.
+void displayStop();

@@ -1,0 +1,154 @@
+// Software drawing into ARGB canvases: fills, bevels, outlines, pictures and text, all clipped.
+#include "platform/draw/draw.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+// A clipped span of pixels; bounds are half-open and always inside the canvas.
+struct Span {
+    int x0 = 0;
+    int y0 = 0;
+    int x1 = 0;
+    int y1 = 0;
+    bool empty() const { return x0 >= x1 || y0 >= y1; }
+};
+
+// Intersects the area with the canvas and the clip rectangle. Sums are done in 64 bits so
+// huge sizes or coordinates near the int limits cannot overflow.
+Span clipArea(const Canvas& canvas, int64_t x, int64_t y, int64_t w, int64_t h, Rect clip) {
+    if (w <= 0 || h <= 0 || clip.empty() || canvas.width <= 0 || canvas.height <= 0) {
+        return {};
+    }
+    const int64_t x0 = std::max<int64_t>({x, int64_t{clip.x}, 0});
+    const int64_t y0 = std::max<int64_t>({y, int64_t{clip.y}, 0});
+    const int64_t x1 = std::min<int64_t>({x + w, int64_t{clip.x} + clip.w, int64_t{canvas.width}});
+    const int64_t y1 = std::min<int64_t>({y + h, int64_t{clip.y} + clip.h, int64_t{canvas.height}});
+    if (x0 >= x1 || y0 >= y1) {
+        return {};
+    }
+    return {static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1), static_cast<int>(y1)};
+}
+
+// A canvas whose pixel store is too small for its declared size is treated as empty.
+bool usable(const Canvas& canvas) {
+    if (canvas.width <= 0 || canvas.height <= 0) {
+        return false;
+    }
+    return canvas.pixels.size() >= static_cast<size_t>(canvas.width) * static_cast<size_t>(canvas.height);
+}
+
+uint32_t* row(Canvas& canvas, int y) {
+    return canvas.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(canvas.width);
+}
+
+// Fills a rectangle given in 64-bit coordinates; the edges of bevels and outlines use it too.
+void paint(Canvas& canvas, int64_t x, int64_t y, int64_t w, int64_t h, uint32_t colour, Rect clip) {
+    if (!usable(canvas)) {
+        return;
+    }
+    const Span s = clipArea(canvas, x, y, w, h, clip);
+    if (s.empty()) {
+        return;
+    }
+    for (int py = s.y0; py < s.y1; ++py) {
+        uint32_t* p = row(canvas, py);
+        std::fill(p + s.x0, p + s.x1, colour);
+    }
+}
+
+// One channel of colour over background at coverage c (0..255), rounded.
+uint32_t mix(uint32_t fg, uint32_t bg, uint32_t c) {
+    return (fg * c + bg * (255 - c) + 127) / 255;
+}
+
+uint32_t blend(uint32_t colour, uint32_t dst, uint32_t c) {
+    const uint32_t r = mix((colour >> 16) & 0xff, (dst >> 16) & 0xff, c);
+    const uint32_t g = mix((colour >> 8) & 0xff, (dst >> 8) & 0xff, c);
+    const uint32_t b = mix(colour & 0xff, dst & 0xff, c);
+    return 0xff000000u | (r << 16) | (g << 8) | b;
+}
+
+}  // namespace
+
+void fillRect(Canvas& canvas, Rect area, uint32_t colour, Rect clip) {
+    paint(canvas, area.x, area.y, area.w, area.h, colour, clip);
+}
+
+// The light edges own the top-left corner and the dark edges the bottom-right one; of the two
+// remaining corners the top-right belongs to the right edge and the bottom-left to the left edge.
+void drawBevel(Canvas& canvas, Rect area, bool recessed, Rect clip) {
+    if (area.empty()) {
+        return;
+    }
+    const uint32_t light = recessed ? palette::shadow : palette::shine;
+    const uint32_t dark = recessed ? palette::shine : palette::shadow;
+    const int64_t right = int64_t{area.x} + area.w - 1;
+    const int64_t bottom = int64_t{area.y} + area.h - 1;
+    paint(canvas, area.x, area.y, int64_t{area.w} - 1, 1, light, clip);             // top
+    paint(canvas, area.x, area.y, 1, area.h, light, clip);                          // left
+    paint(canvas, int64_t{area.x} + 1, bottom, int64_t{area.w} - 1, 1, dark, clip); // bottom
+    paint(canvas, right, area.y, 1, area.h, dark, clip);                            // right
+}
+
+void drawOutline(Canvas& canvas, Rect area, uint32_t colour, Rect clip) {
+    if (area.empty()) {
+        return;
+    }
+    const int64_t right = int64_t{area.x} + area.w - 1;
+    const int64_t bottom = int64_t{area.y} + area.h - 1;
+    paint(canvas, area.x, area.y, area.w, 1, colour, clip);
+    paint(canvas, area.x, bottom, area.w, 1, colour, clip);
+    paint(canvas, area.x, area.y, 1, area.h, colour, clip);
+    paint(canvas, right, area.y, 1, area.h, colour, clip);
+}
+
+// Pictures come from palette images, so alpha is either on or off: below half is a hole.
+void drawPicture(Canvas& canvas, const Canvas& picture, int x, int y, Rect clip) {
+    if (!usable(canvas) || !usable(picture)) {
+        return;
+    }
+    const Span s = clipArea(canvas, x, y, picture.width, picture.height, clip);
+    if (s.empty()) {
+        return;
+    }
+    for (int py = s.y0; py < s.y1; ++py) {
+        uint32_t* dst = row(canvas, py);
+        const uint32_t* src = picture.pixels.data() +
+                              static_cast<size_t>(py - y) * static_cast<size_t>(picture.width) +
+                              static_cast<size_t>(s.x0 - x);
+        for (int px = s.x0; px < s.x1; ++px, ++src) {
+            if ((*src >> 24) >= 128) {
+                dst[px] = *src | 0xff000000u;
+            }
+        }
+    }
+}
+
+void drawText(Canvas& canvas, const TextImage& text, int x, int y, uint32_t colour, Rect clip) {
+    if (!usable(canvas) || text.width <= 0 || text.height <= 0 ||
+        text.coverage.size() < static_cast<size_t>(text.width) * static_cast<size_t>(text.height)) {
+        return;
+    }
+    const Span s = clipArea(canvas, x, y, text.width, text.height, clip);
+    if (s.empty()) {
+        return;
+    }
+    const uint32_t opaque = colour | 0xff000000u;
+    for (int py = s.y0; py < s.y1; ++py) {
+        uint32_t* dst = row(canvas, py);
+        const uint8_t* src = text.coverage.data() +
+                             static_cast<size_t>(py - y) * static_cast<size_t>(text.width) +
+                             static_cast<size_t>(s.x0 - x);
+        for (int px = s.x0; px < s.x1; ++px, ++src) {
+            const uint32_t c = *src;
+            if (c == 255) {
+                dst[px] = opaque;
+            } else if (c != 0) {
+                dst[px] = blend(colour, dst[px], c);
+            }
+        }
+    }
+}

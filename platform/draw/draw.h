@@ -1,0 +1,26 @@
+// Software drawing into a canvas: fills, bevels, outlines, pictures and text, clipped.
+#pragma once
+
+#include "platform/draw/canvas.h"
+#include "platform/draw/font.h"
+
+// The calm classic desktop palette.
+namespace palette {
+constexpr uint32_t background = 0xffaaaaaa;  // window background, mid grey
+constexpr uint32_t shine = 0xffffffff;       // light edge of a raised bevel
+constexpr uint32_t shadow = 0xff555555;      // dark edge of a raised bevel
+constexpr uint32_t pressedFill = 0xff949494; // face of a pressed button
+constexpr uint32_t text = 0xff000000;
+constexpr uint32_t ghost = 0xff7a7a7a;       // text of a disabled gadget
+constexpr uint32_t outline = 0xff666666;     // the thin outline of a button without picture
+}  // namespace palette
+
+// Every function clips to the canvas and to the clip rectangle; nothing is drawn outside both.
+void fillRect(Canvas& canvas, Rect area, uint32_t colour, Rect clip);
+// Raised: light top and left edges, dark bottom and right; recessed swaps them. 1 pixel wide.
+void drawBevel(Canvas& canvas, Rect area, bool recessed, Rect clip);
+void drawOutline(Canvas& canvas, Rect area, uint32_t colour, Rect clip);
+// Copies the picture with its top-left corner at (x, y); pixels with alpha 0 are skipped.
+void drawPicture(Canvas& canvas, const Canvas& picture, int x, int y, Rect clip);
+// Blends the text's coverage mask in the colour with its top-left corner at (x, y).
+void drawText(Canvas& canvas, const TextImage& text, int x, int y, uint32_t colour, Rect clip);

@@ -1,0 +1,68 @@
+// A display held in memory: windows are canvases, input is injected, presents are counted.
+#pragma once
+
+#include "platform/backend/display.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+class MemoryDisplay : public Display {
+public:
+    // What the display shows of one window.
+    struct Shown {
+        WindowSpec spec;
+        Canvas pixels;              // what was last presented, at the window's size
+        uint64_t presents = 0;
+        bool open = true;
+        int raises = 0;
+    };
+
+    MemoryDisplay();
+    ~MemoryDisplay() override;
+
+    DisplayHandle openWindow(const WindowSpec& spec) override;
+    void closeWindow(DisplayHandle window) override;
+    void raiseWindow(DisplayHandle window) override;
+    void setTitle(DisplayHandle window, const std::string& title) override;
+    void resizeWindow(DisplayHandle window, int width, int height) override;
+    void setIcons(std::span<const IconImage> icons) override { icons_.assign(icons.begin(), icons.end()); }
+    void present(DisplayHandle window, const Canvas& canvas, std::span<const Rect> areas) override;
+    int descriptor() const override { return wake_; }
+    void flush() override {}
+    bool nextEvent(DisplayEvent& event) override;
+    bool lost() const override;
+    std::string name() const override { return "display in memory"; }
+
+    // Safe from any thread: queues an event and wakes a sleeping Wait.
+    void inject(const DisplayEvent& event);
+    // The server removes a window, as another client destroying it would, and says so.
+    void destroyFromOutside(DisplayHandle window);
+    // The connection breaks: nothing more arrives, and a sleeping Wait wakes to see it.
+    void loseConnection();
+    // Makes the next n window openings fail.
+    void refuseOpenings(int n) { refusals_ = n; }
+
+    const Shown* window(DisplayHandle handle) const;
+    uint64_t presentCount() const { return presents_; }
+    const std::vector<IconImage>& icons() const { return icons_; }
+
+private:
+    void wake();
+
+    std::map<DisplayHandle, Shown> windows_;
+    DisplayHandle nextHandle_ = 1;
+    uint64_t presents_ = 0;
+    int refusals_ = 0;
+    std::vector<IconImage> icons_;
+
+    mutable std::mutex mutex_;          // guards the queue and the lost flag
+    std::vector<DisplayEvent> queue_;
+    bool lost_ = false;
+    int wake_ = -1;                     // an eventfd, readable while events wait
+};
+
+// The opener for setDisplayOpener.
+std::unique_ptr<Display> openMemoryDisplay(std::string* error);
+// The toolkit's display when it is a memory display, else null.
+MemoryDisplay* memoryDisplay();

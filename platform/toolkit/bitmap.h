@@ -1,0 +1,19 @@
+// The bitmap image class: a picture read from a GIF file, shared by the buttons that show it.
+#pragma once
+
+#include "platform/toolkit/object.h"
+#include "platform/draw/canvas.h"
+
+#include <optional>
+#include <string>
+
+struct BitmapImage : Object {
+    std::optional<Canvas> picture;
+    bool attempted = false;
+
+    void setAttribute(const TagItem& tag, Window* window) override;
+    bool usable() const override { return picture.has_value(); }
+};
+
+// The pixels of a bitmap image object; null for null or any other kind of object.
+const Canvas* pictureOf(Object* object);

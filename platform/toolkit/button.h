@@ -1,0 +1,41 @@
+// The button class: text and/or picture, plain or bevelled; reports its release.
+#pragma once
+
+#include "platform/draw/font.h"
+#include "platform/toolkit/gadget.h"
+
+#include <string>
+
+struct Button : Gadget {
+    std::string text;
+    Object* image = nullptr;       // referred to, not owned
+    bool hasImage = false;         // an image button, even while its picture is null
+    bool relVerify = true;
+    bool readOnly = false;
+    bool disabled = false;
+    bool pushButton = false;       // a toggle: each release flips `selected`
+    bool selected = false;
+    bool transparent = false;
+    uint32_t bevelStyle = BVS_BUTTON;
+    uint32_t justification = BCJ_CENTER;
+    bool pressed = false;
+
+    static constexpr int kCellSize = 32;  // the box of a picture that could not be loaded
+    static constexpr int kTextGap = 4;    // between text and picture
+
+    void setAttribute(const TagItem& tag, Window* window) override;
+    bool getAttribute(Tag tag, uint32_t* storage) const override;
+    Size minimumSize() const override;
+    void draw(Canvas& canvas, Rect clip) const override;
+    bool takesPress() const override { return !readOnly && !disabled; }
+    bool reportsRelease() const override { return takesPress() && relVerify; }
+    void setPressed(bool down) override { pressed = down; }
+
+private:
+    mutable TextImage textImage;
+    mutable bool textRendered = false;
+
+    Size contentSize() const;
+    Size padding() const;
+    const TextImage& renderedText() const;
+};

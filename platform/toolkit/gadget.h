@@ -1,0 +1,46 @@
+// What every gadget shares: its box in the window, its parent, its size wishes and drawing.
+#pragma once
+
+#include "platform/draw/canvas.h"
+#include "platform/toolkit/object.h"
+
+struct LayoutGroup;
+struct WindowObject;
+
+struct Size {
+    int w = 0;
+    int h = 0;
+};
+
+struct Gadget : Object {
+    Rect box;                           // where the last layout put it, in window coordinates
+    LayoutGroup* parent = nullptr;      // the group that holds it
+    WindowObject* owner = nullptr;      // set on the root group of a window
+    uint16_t id = 0;
+    uint32_t weightWidth = 100;         // how much extra width it takes in a horizontal group
+    uint32_t weightHeight = 100;        // how much extra height it takes in a vertical group
+
+    ~Gadget() override;
+
+    void setAttribute(const TagItem& tag, Window* window) override;
+    bool getAttribute(Tag tag, uint32_t* storage) const override;
+
+    virtual Size minimumSize() const = 0;
+    virtual void layout(Rect area) { box = area; }
+    // Draws the gadget over its box; the window has filled the background first.
+    virtual void draw(Canvas& canvas, Rect clip) const = 0;
+    // The innermost gadget under the point, or null.
+    virtual Gadget* gadgetAt(int x, int y) { return box.contains(x, y) ? this : nullptr; }
+    // Whether a left press on it is taken and its release reported.
+    virtual bool takesPress() const { return false; }
+    virtual bool reportsRelease() const { return false; }
+    virtual void setPressed(bool pressed) { (void)pressed; }
+
+    // The window whose tree holds this gadget, if any.
+    WindowObject* window() const;
+    // Asks the window to show a change of this gadget, when window is its open window.
+    void changed(Window* window);
+};
+
+// The object as a gadget; null for null or an object of another kind (a picture, a window).
+Gadget* asGadget(Object* object);

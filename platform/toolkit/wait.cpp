@@ -1,0 +1,72 @@
+// The blocking wait: one poll on the display and the break pipe, the program's only sleep.
+#include "platform/toolkit/exec.h"
+
+#include "platform/backend/display.h"
+#include "platform/toolkit/wait_hook.h"
+#include "platform/toolkit/window.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <poll.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kDisplayLost = 20;
+
+int breakFd = -1;
+std::function<void()> idleHook;
+
+[[noreturn]] void endForLostDisplay() {
+    Display* d = display();
+    std::fflush(stdout);
+    std::fprintf(stderr, "pellmark: lost the connection to the %s\n",
+                 d ? d->name().c_str() : "display");
+    std::exit(kDisplayLost);
+}
+
+void takeBreaks() {
+    char bytes[64];
+    bool any = false;
+    while (read(breakFd, bytes, sizeof bytes) > 0) any = true;
+    if (any) Signal(SIGBREAKF_CTRL_C);
+}
+
+// The program's only sleep: until the display has something to say or a break arrives.
+void sleepUntilInput() {
+    Display* d = display();
+    if (d) d->flush();
+    pollfd fds[2] = {{d ? d->descriptor() : -1, POLLIN, 0}, {breakFd, POLLIN, 0}};
+    if (poll(fds, 2, -1) < 0) return;  // EINTR: look again
+    if (fds[1].revents & POLLIN) takeBreaks();
+}
+
+}  // namespace
+
+void setBreakDescriptor(int fd) { breakFd = fd; }
+
+void setIdleHook(std::function<void()> hook) { idleHook = std::move(hook); }
+
+bool settleWindows() {
+    if (deliverDisplayEvents() < 0) return false;
+    presentAllWindows();
+    return true;
+}
+
+uint32_t Wait(uint32_t signalMask) {
+    for (;;) {
+        if (deliverDisplayEvents() < 0) endForLostDisplay();
+        if (uint32_t got = takeSignals(signalMask)) return got;
+        presentAllWindows();
+        // Waiting for a reply while presenting can leave events read from the connection but
+        // not yet taken; the descriptor would not wake for them, so they are taken first.
+        const int late = deliverDisplayEvents();
+        if (late < 0) endForLostDisplay();
+        if (late > 0) continue;
+        if (idleHook)
+            idleHook();
+        else
+            sleepUntilInput();
+    }
+}

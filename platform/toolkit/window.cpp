@@ -1,0 +1,295 @@
+// Window objects: opening, closing, layout, input queue, gadget redraws and presenting.
+#include "platform/toolkit/window.h"
+
+#include "platform/draw/draw.h"
+#include "platform/toolkit/exec.h"
+#include "platform/toolkit/button.h"
+#include "platform/toolkit/layout.h"
+
+#include <algorithm>
+
+namespace {
+
+Object* makeWindow() { return new WindowObject; }
+Class windowClass{"window.class", makeWindow};
+
+std::vector<WindowObject*> windows;
+uint64_t presents = 0;
+
+constexpr size_t kMaxQueued = 4096;      // input beyond this is dropped, not hoarded
+constexpr size_t kMaxDamageRects = 16;   // more changed areas are presented as their union
+
+Rect unite(Rect a, Rect b) {
+    if (a.empty()) return b;
+    int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    int x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// Dialogs belong to the first window that was opened and is still open.
+DisplayHandle parentHandle(const WindowObject* self) {
+    for (WindowObject* w : windows)
+        if (w != self && w->openWindow() && w->openWindow()->display) return w->openWindow()->display;
+    return 0;
+}
+
+}  // namespace
+
+Class* WINDOW_GetClass() { return &windowClass; }
+
+const std::vector<WindowObject*>& allWindowObjects() { return windows; }
+
+void presentAllWindows() {
+    for (WindowObject* w : windows) w->present();
+}
+
+uint64_t presentCount() { return presents; }
+
+WindowObject* windowWithHandle(DisplayHandle handle) {
+    if (!handle) return nullptr;
+    for (WindowObject* w : windows)
+        if (w->openWindow() && w->openWindow()->display == handle) return w;
+    return nullptr;
+}
+
+int deliverDisplayEvents() {
+    Display* d = display();
+    if (!d) return 0;
+    int delivered = 0;
+    DisplayEvent event;
+    for (; d->nextEvent(event); ++delivered)
+        if (WindowObject* w = windowWithHandle(event.window)) w->deliver(event);
+    return d->lost() ? -1 : delivered;
+}
+
+WindowObject::WindowObject() : signalBit(AllocSignal()) { windows.push_back(this); }
+
+WindowObject::~WindowObject() {
+    close();
+    delete root;
+    root = nullptr;
+    FreeSignal(signalBit);
+    std::erase(windows, this);
+}
+
+void WindowObject::setAttribute(const TagItem& tag, Window* win) {
+    (void)win;
+    const uintptr_t v = tag.ti_Data;
+    switch (tag.ti_Tag) {
+    case WA_Title:
+        title = v ? reinterpret_cast<const char*>(v) : "";
+        if (window && window->display) display()->setTitle(window->display, title);
+        break;
+    case WINDOW_IconTitle: iconTitle = v ? reinterpret_cast<const char*>(v) : ""; break;
+    case WA_Width: minWidth = std::clamp(static_cast<int>(static_cast<int32_t>(v)), 0, 16384); break;
+    case WA_Height: minHeight = std::clamp(static_cast<int>(static_cast<int32_t>(v)), 0, 16384); break;
+    case WINDOW_Layout: {
+        // A window object that will be refused (no signal bit left) takes no layout, so that
+        // the caller, who still owns it, can dispose it.
+        Gadget* layout = asGadget(reinterpret_cast<Object*>(v));
+        if (layout && !layout->parent && !layout->owner && !root && usable()) {
+            root = layout;
+            root->owner = this;
+        }
+        break;
+    }
+    default: break;  // frame gadgets, backdrop, app window and the like change nothing here
+    }
+}
+
+bool WindowObject::getAttribute(Tag tag, uint32_t* storage) const {
+    if (tag != WINDOW_SigMask) return false;
+    *storage = signalMask();
+    return true;
+}
+
+uintptr_t WindowObject::doMethod(uint32_t methodId, void* argument) {
+    switch (methodId) {
+    case WM_OPEN: return reinterpret_cast<uintptr_t>(open());
+    case WM_CLOSE: close(); return 0;
+    case WM_HANDLEINPUT: return nextInput(static_cast<uint16_t*>(argument));
+    default: return 0;
+    }
+}
+
+Size WindowObject::layOut() {
+    Size need = root ? root->minimumSize() : Size{};
+    Size size{std::max({need.w, minWidth, 1}), std::max({need.h, minHeight, 1})};
+    if (root) root->layout(Rect{0, 0, size.w, size.h});
+    canvas.resize(size.w, size.h, palette::background);
+    return size;
+}
+
+Window* WindowObject::open() {
+    if (window) {
+        if (window->display) display()->raiseWindow(window->display);
+        return window.get();
+    }
+    if (!displayStart()) return nullptr;
+    Size size = layOut();
+    redrawAll();
+    WindowSpec wanted{title, size.w, size.h, parentHandle(this)};
+    DisplayHandle handle = display()->openWindow(wanted);
+    if (!handle) return nullptr;
+    window = std::make_unique<Window>(Window{this, handle});
+    return window.get();
+}
+
+void WindowObject::close() {
+    queue.clear();
+    cancelPress();
+    damage.clear();
+    if (!window) return;
+    if (window->display && display()) display()->closeWindow(window->display);
+    window.reset();
+}
+
+uint32_t WindowObject::nextInput(uint16_t* code) {
+    if (!window || queue.empty()) return WMHI_LASTMSG;
+    uint32_t message = queue.front();
+    queue.pop_front();
+    if (code) *code = static_cast<uint16_t>(message & WMHI_GADGETMASK);
+    return message;
+}
+
+void WindowObject::post(uint32_t message) {
+    if (queue.size() >= kMaxQueued) return;
+    queue.push_back(message);
+    Signal(signalMask());
+}
+
+void WindowObject::deliver(const DisplayEvent& event) {
+    if (!window) return;
+    switch (event.kind) {
+    case DisplayEvent::MouseDown:
+        if (event.button == 1) press(event.x, event.y);
+        return;
+    case DisplayEvent::MouseMove:
+        if (pressed && pressed->box.contains(event.x, event.y) != pressedInside) {
+            pressedInside = !pressedInside;
+            pressed->setPressed(pressedInside);
+            redraw(pressed);
+        }
+        return;
+    case DisplayEvent::MouseUp:
+        if (event.button == 1) releaseAt(event.x, event.y);
+        return;
+    case DisplayEvent::PointerLost: cancelPress(); return;
+    case DisplayEvent::Key: post(WMHI_RAWKEY | (event.key & WMHI_GADGETMASK)); return;
+    case DisplayEvent::CloseRequest: post(WMHI_CLOSEWINDOW); return;
+    case DisplayEvent::Expose: redrawArea(event.area); return;
+    case DisplayEvent::Destroyed:
+        // Gone from the screen without being asked: the window is closed as its close gadget
+        // would close it, and nothing more is sent to the display for it.
+        window->display = 0;
+        cancelPress();
+        post(WMHI_CLOSEWINDOW);
+        return;
+    }
+}
+
+void WindowObject::press(int x, int y) {
+    // A press whose release never came (the pointer was grabbed away) ends without a report.
+    cancelPress();
+    Gadget* hit = root ? root->gadgetAt(x, y) : nullptr;
+    if (!hit || !hit->takesPress()) return;
+    pressed = hit;
+    pressedInside = true;
+    hit->setPressed(true);
+    redraw(hit);
+}
+
+void WindowObject::cancelPress() {
+    Gadget* gadget = pressed;
+    pressed = nullptr;
+    pressedInside = false;
+    if (!gadget) return;
+    gadget->setPressed(false);
+    redraw(gadget);
+}
+
+void WindowObject::releaseAt(int x, int y) {
+    Gadget* gadget = pressed;
+    if (!gadget) return;
+    pressed = nullptr;
+    gadget->setPressed(false);
+    if (gadget->box.contains(x, y)) {
+        if (auto* button = dynamic_cast<Button*>(gadget); button && button->pushButton)
+            button->selected = !button->selected;
+        if (gadget->reportsRelease()) post(WMHI_GADGETUP | gadget->id);
+    }
+    redraw(gadget);
+}
+
+void WindowObject::gadgetChanged(Gadget* gadget) {
+    Size need = gadget->minimumSize();
+    if (need.w <= gadget->box.w && need.h <= gadget->box.h) {
+        redraw(gadget);
+        return;
+    }
+    // The gadget outgrew its place: lay the whole window out again.
+    Size before{canvas.width, canvas.height};
+    Size after = layOut();
+    if (window && window->display && (after.w != before.w || after.h != before.h))
+        display()->resizeWindow(window->display, after.w, after.h);
+    redrawAll();
+}
+
+void WindowObject::forgetGadget(Gadget* gadget) {
+    if (pressed == gadget) {
+        pressed = nullptr;
+        pressedInside = false;
+    }
+    if (root == gadget) root = nullptr;
+}
+
+void WindowObject::redraw(Gadget* gadget) {
+    if (canvas.pixels.empty()) return;
+    fillRect(canvas, gadget->box, palette::background, gadget->box);
+    gadget->draw(canvas, gadget->box);
+    damageArea(gadget->box);
+}
+
+void WindowObject::damageArea(Rect area) {
+    // Only what lies on the canvas can be shown.
+    int x0 = std::max(area.x, 0), y0 = std::max(area.y, 0);
+    int x1 = std::min(area.x + area.w, canvas.width), y1 = std::min(area.y + area.h, canvas.height);
+    if (x1 <= x0 || y1 <= y0) return;
+    Rect clipped{x0, y0, x1 - x0, y1 - y0};
+    if (damage.size() >= kMaxDamageRects) {
+        Rect all = damage.front();
+        for (const Rect& r : damage) all = unite(all, r);
+        damage.assign(1, all);
+    }
+    damage.push_back(clipped);
+}
+
+void WindowObject::redrawAll() {
+    damage.clear();
+    redrawArea(Rect{0, 0, canvas.width, canvas.height});
+}
+
+void WindowObject::redrawArea(Rect area) {
+    if (canvas.pixels.empty()) return;
+    fillRect(canvas, area, palette::background, area);
+    if (root) root->draw(canvas, area);
+    damageArea(area);
+}
+
+void WindowObject::present() {
+    if (!window || damage.empty()) return;
+    if (window->display) {
+        display()->present(window->display, canvas, damage);
+        ++presents;
+    }
+    damage.clear();
+}
+
+void WindowObject::refreshFrame() {
+    if (window && window->display) display()->setTitle(window->display, title);
+}
+
+void RefreshWindowFrame(Window* window) {
+    for (WindowObject* w : windows)
+        if (w->openWindow() == window && window) w->refreshFrame();
+}
