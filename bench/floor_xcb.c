@@ -1,4 +1,5 @@
-/* The least a program of Pellmark's kind needs: one xcb window showing text drawn by FreeType, then waiting. */
+/* The least a program of Pellmark's kind needs: one xcb window showing text drawn by FreeType, then waiting.
+ */
 /*
  * Usage: floor_xcb [WIDTHxHEIGHT]      (624x456, the size of Pellmark's main window, by default)
  *
@@ -7,8 +8,8 @@
  * anti-aliased into one pixel buffer the size of the window, and that buffer put on one window
  * with the properties window managers read. Where the server offers MIT-SHM the buffer is the
  * shared segment itself, drawn once and never copied; otherwise it is put by PutImage in strips.
- * The face stays open, as Pellmark keeps its font for the labels that change. Then it sleeps in xcb_wait_for_event, with no timer, until the
- * frame's close button, a key or the end of the connection.
+ * The face stays open, as Pellmark keeps its font for the labels that change. Then it sleeps in
+ * xcb_wait_for_event, with no timer, until the frame's close button, a key or the end of the connection.
  */
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -80,7 +81,8 @@ static void blit(uint32_t* pixels, int width, int height, const FT_GlyphSlot slo
 }
 
 /* One line of text at (x, baseline): hinted glyphs, kerned where the face says so. */
-static void drawText(uint32_t* pixels, int width, int height, FT_Face face, const char* text, int x, int baseline) {
+static void drawText(uint32_t* pixels, int width, int height, FT_Face face, const char* text, int x,
+                     int baseline) {
     FT_Pos pen = 0;
     FT_UInt previous = 0;
     for (const unsigned char* p = (const unsigned char*)text; *p; ++p) {
@@ -135,7 +137,8 @@ static int shareBuffer(xcb_connection_t* c, size_t bytes, xcb_shm_seg_t* segment
     void* memory = shmat(id, NULL, 0);
     *segment = xcb_generate_id(c);
     xcb_generic_error_t* error = NULL;
-    if (memory != (void*)-1) error = xcb_request_check(c, xcb_shm_attach_checked(c, *segment, (uint32_t)id, 1));
+    if (memory != (void*)-1)
+        error = xcb_request_check(c, xcb_shm_attach_checked(c, *segment, (uint32_t)id, 1));
     shmctl(id, IPC_RMID, NULL);
     if (memory == (void*)-1) return -1;
     if (error) {
@@ -148,11 +151,11 @@ static int shareBuffer(xcb_connection_t* c, size_t bytes, xcb_shm_seg_t* segment
 }
 
 /* The whole buffer on the window: one shared put, or PutImage in strips within the longest request. */
-static void show(xcb_connection_t* c, xcb_window_t window, xcb_gcontext_t gc, uint8_t depth, const uint32_t* pixels,
-                 int width, int height, int shared, xcb_shm_seg_t segment) {
+static void show(xcb_connection_t* c, xcb_window_t window, xcb_gcontext_t gc, uint8_t depth,
+                 const uint32_t* pixels, int width, int height, int shared, xcb_shm_seg_t segment) {
     if (shared) {
-        xcb_shm_put_image(c, window, gc, (uint16_t)width, (uint16_t)height, 0, 0, (uint16_t)width, (uint16_t)height,
-                          0, 0, depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, segment, 0);
+        xcb_shm_put_image(c, window, gc, (uint16_t)width, (uint16_t)height, 0, 0, (uint16_t)width,
+                          (uint16_t)height, 0, 0, depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, segment, 0);
         return;
     }
     const size_t rowBytes = (size_t)width * 4;
@@ -160,15 +163,16 @@ static void show(xcb_connection_t* c, xcb_window_t window, xcb_gcontext_t gc, ui
     const int rows = longest / rowBytes > 0 ? (int)(longest / rowBytes) : 1;
     for (int top = 0; top < height; top += rows) {
         const int n = top + rows <= height ? rows : height - top;
-        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, gc, (uint16_t)width, (uint16_t)n, 0, (int16_t)top, 0,
-                      depth, (uint32_t)((size_t)n * rowBytes), (const uint8_t*)(pixels + (size_t)top * width));
+        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, gc, (uint16_t)width, (uint16_t)n, 0, (int16_t)top,
+                      0, depth, (uint32_t)((size_t)n * rowBytes),
+                      (const uint8_t*)(pixels + (size_t)top * width));
     }
 }
 
 int main(int argc, char** argv) {
     int width = 624, height = 456;
-    if (argc > 1 && (sscanf(argv[1], "%dx%d", &width, &height) != 2 || width < 1 || height < 1 || width > 4096 ||
-                     height > 4096)) {
+    if (argc > 1 && (sscanf(argv[1], "%dx%d", &width, &height) != 2 || width < 1 || height < 1 ||
+                     width > 4096 || height > 4096)) {
         fprintf(stderr, "usage: floor_xcb [WIDTHxHEIGHT]\n");
         return 2;
     }
@@ -210,13 +214,14 @@ int main(int argc, char** argv) {
     drawWindow(pixels, width, height, face);
 
     const xcb_window_t window = xcb_generate_id(c);
-    const uint32_t values[] = {kBackground, XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_KEY_PRESS |
-                                                XCB_EVENT_MASK_STRUCTURE_NOTIFY};
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root,
-                      (int16_t)((screen->width_in_pixels - width) / 2), (int16_t)((screen->height_in_pixels - height) / 2),
-                      (uint16_t)width, (uint16_t)height, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
-                      XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 9, "floor-xcb");
+    const uint32_t values[] = {
+        kBackground, XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+    xcb_create_window(
+        c, XCB_COPY_FROM_PARENT, window, screen->root, (int16_t)((screen->width_in_pixels - width) / 2),
+        (int16_t)((screen->height_in_pixels - height) / 2), (uint16_t)width, (uint16_t)height, 0,
+        XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 9,
+                        "floor-xcb");
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, protocols, XCB_ATOM_ATOM, 32, 1, &deleteWindow);
     const uint32_t pid = (uint32_t)getpid();
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, netWmPid, XCB_ATOM_CARDINAL, 32, 1, &pid);

@@ -14,15 +14,15 @@
 #include "game/commands.h"
 #include "game/match.h"
 #include "game/match_view.h"
-#include "platform/testing/memory_display.h"
-#include "platform/backend/x11_display.h"
 #include "platform/backend/display.h"
+#include "platform/backend/x11_display.h"
 #include "platform/startup/startup.h"
+#include "platform/testing/memory_display.h"
 #include "platform/testing/testing.h"
 #include "platform/toolkit/window.h"
 #include "ui/dialogs.h"
-#include "ui/handles.h"
 #include "ui/dispose.h"
+#include "ui/handles.h"
 #include "ui/main_window.h"
 
 #include <benchmark/benchmark.h>
@@ -189,11 +189,12 @@ public:
         xcb_get_image_reply_t* reply = xcb_get_image_reply(
             c_,
             xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, static_cast<int16_t>(box.x),
-                          static_cast<int16_t>(box.y), static_cast<uint16_t>(box.w), static_cast<uint16_t>(box.h),
-                          ~0u),
+                          static_cast<int16_t>(box.y), static_cast<uint16_t>(box.w),
+                          static_cast<uint16_t>(box.h), ~0u),
             nullptr);
         const size_t count = static_cast<size_t>(box.w) * static_cast<size_t>(box.h);
-        if (reply && reply->depth == 24 && static_cast<size_t>(xcb_get_image_data_length(reply)) == count * 4) {
+        if (reply && reply->depth == 24 &&
+            static_cast<size_t>(xcb_get_image_data_length(reply)) == count * 4) {
             shown.resize(box.w, box.h, 0);
             std::memcpy(shown.pixels.data(), xcb_get_image_data(reply), count * 4);
         }
@@ -233,7 +234,8 @@ bool cellShows(int row, int column, Mark mark) {
     const int y0 = (box.h - picture->height) / 2;
     for (int y = 0; y < picture->height; ++y)
         for (int x = 0; x < picture->width; ++x)
-            if ((picture->at(x, y) >> 24) >= 128 && shown.at(x0 + x, y0 + y) != (picture->at(x, y) & 0xffffff))
+            if ((picture->at(x, y) >> 24) >= 128 &&
+                shown.at(x0 + x, y0 + y) != (picture->at(x, y) & 0xffffff))
                 return false;
     return true;
 }
@@ -265,7 +267,8 @@ void BM_Move_ReleaseToPresented(benchmark::State& state) {
     const Canvas turnBefore = shownBox(testGadgetBox(gadgets[GAD_TURN]));
     press(cell);
     timedRelease(cell);
-    if (!cellShows(kRow, kColumn, mover) || shownBox(testGadgetBox(gadgets[GAD_TURN])).pixels == turnBefore.pixels) {
+    if (!cellShows(kRow, kColumn, mover) ||
+        shownBox(testGadgetBox(gadgets[GAD_TURN])).pixels == turnBefore.pixels) {
         state.SkipWithError("a move did not show its mark and the next turn");
         return;
     }
@@ -286,8 +289,10 @@ void BM_Move_ReleaseToPresented(benchmark::State& state) {
         later += settled();
         takeBack(kRow, kColumn);
     }
-    state.counters["presents"] = benchmark::Counter(static_cast<double>(presents), benchmark::Counter::kAvgIterations);
-    state.counters["presents_after"] = benchmark::Counter(static_cast<double>(later), benchmark::Counter::kAvgIterations);
+    state.counters["presents"] =
+        benchmark::Counter(static_cast<double>(presents), benchmark::Counter::kAvgIterations);
+    state.counters["presents_after"] =
+        benchmark::Counter(static_cast<double>(later), benchmark::Counter::kAvgIterations);
 }
 
 // Marks for the board before New Game: X's row of five (O answering on the next row), or 40
@@ -331,14 +336,17 @@ void newGameBenchmark(benchmark::State& state, bool afterWin) {
         }
         later += settled();
         // The display's pixels are read back once, untimed: the first cell of the winning row.
-        if (gameOver != 0 || testWindowOpen(resultWindowObject) || (!checked && !cellShows(0, 1, MARK_EMPTY))) {
+        if (gameOver != 0 || testWindowOpen(resultWindowObject) ||
+            (!checked && !cellShows(0, 1, MARK_EMPTY))) {
             state.SkipWithError("New Game did not clear the board and close the result window");
             break;
         }
         checked = true;
     }
-    state.counters["presents"] = benchmark::Counter(static_cast<double>(presents), benchmark::Counter::kAvgIterations);
-    state.counters["presents_after"] = benchmark::Counter(static_cast<double>(later), benchmark::Counter::kAvgIterations);
+    state.counters["presents"] =
+        benchmark::Counter(static_cast<double>(presents), benchmark::Counter::kAvgIterations);
+    state.counters["presents_after"] =
+        benchmark::Counter(static_cast<double>(later), benchmark::Counter::kAvgIterations);
 }
 
 void BM_NewGame_AfterWin(benchmark::State& state) { newGameBenchmark(state, true); }

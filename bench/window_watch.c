@@ -41,7 +41,7 @@ static Atom netWmPid, netWmName, utf8String;
 static int ignoreErrors(Display* display, XErrorEvent* error) {
     (void)display;
     (void)error;
-    return 0;  /* windows come and go while we look at them */
+    return 0; /* windows come and go while we look at them */
 }
 
 static long windowPid(Display* display, Window window) {
@@ -50,8 +50,8 @@ static long windowPid(Display* display, Window window) {
     unsigned long count = 0, after = 0;
     unsigned char* data = NULL;
     long pid = -1;
-    if (XGetWindowProperty(display, window, netWmPid, 0, 1, False, XA_CARDINAL, &type, &format,
-                           &count, &after, &data) == Success &&
+    if (XGetWindowProperty(display, window, netWmPid, 0, 1, False, XA_CARDINAL, &type, &format, &count,
+                           &after, &data) == Success &&
         data && type == XA_CARDINAL && format == 32 && count == 1)
         pid = (long)*(unsigned long*)data;
     if (data) XFree(data);
@@ -64,8 +64,8 @@ static int titleIs(Display* display, Window window, const char* title) {
     unsigned long count = 0, after = 0;
     unsigned char* data = NULL;
     int same = 0;
-    if (XGetWindowProperty(display, window, netWmName, 0, 1024, False, utf8String, &type, &format,
-                           &count, &after, &data) == Success &&
+    if (XGetWindowProperty(display, window, netWmName, 0, 1024, False, utf8String, &type, &format, &count,
+                           &after, &data) == Success &&
         data && format == 8)
         same = strlen(title) == count && memcmp(data, title, count) == 0;
     if (data) XFree(data);
@@ -91,14 +91,15 @@ static Window scan(Display* display, Window root, pid_t pid, const char* title) 
     unsigned int count = 0;
     Window found = None;
     if (!XQueryTree(display, root, &rootReturn, &parent, &children, &count)) return None;
-    for (unsigned int i = count; i-- > 0 && found == None;)  /* topmost first */
+    for (unsigned int i = count; i-- > 0 && found == None;) /* topmost first */
         if (matches(display, children[i], pid, title)) found = children[i];
     if (children) XFree(children);
     return found;
 }
 
 static void usage(void) {
-    fprintf(stderr, "usage: window_watch [--name TITLE] [--log FILE] [--timeout-ms N] -- PROGRAM [ARGS...]\n");
+    fprintf(stderr,
+            "usage: window_watch [--name TITLE] [--log FILE] [--timeout-ms N] -- PROGRAM [ARGS...]\n");
     exit(2);
 }
 
@@ -108,12 +109,19 @@ int main(int argc, char** argv) {
     int timeoutMs = 10000;
     int i = 1;
     for (; i < argc; ++i) {
-        if (strcmp(argv[i], "--") == 0) { ++i; break; }
+        if (strcmp(argv[i], "--") == 0) {
+            ++i;
+            break;
+        }
         if (i + 1 >= argc) usage();
-        if (strcmp(argv[i], "--name") == 0) title = argv[++i];
-        else if (strcmp(argv[i], "--log") == 0) log = argv[++i];
-        else if (strcmp(argv[i], "--timeout-ms") == 0) timeoutMs = atoi(argv[++i]);
-        else usage();
+        if (strcmp(argv[i], "--name") == 0)
+            title = argv[++i];
+        else if (strcmp(argv[i], "--log") == 0)
+            log = argv[++i];
+        else if (strcmp(argv[i], "--timeout-ms") == 0)
+            timeoutMs = atoi(argv[++i]);
+        else
+            usage();
     }
     if (i >= argc) usage();
 
@@ -146,7 +154,7 @@ int main(int argc, char** argv) {
         int in = open("/dev/null", O_RDONLY);
         if (in >= 0) dup2(in, 0);
         close(ConnectionNumber(display));
-        setpgid(0, 0);  /* its own group, so the caller can end it and its helpers together */
+        setpgid(0, 0); /* its own group, so the caller can end it and its helpers together */
         *started = nowMs();
         execvp(argv[i], argv + i);
         _exit(127);

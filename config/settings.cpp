@@ -12,9 +12,7 @@ char graphicsDir[kGraphicsDirSize] = "gfx";
 
 namespace {
 
-bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // Decimal conversion: leading white space, one optional sign, then digits up to the first
 // character that is not one; no digits gives 0. A number beyond 32 bits is clamped to

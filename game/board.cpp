@@ -31,8 +31,8 @@ public:
 
 private:
     bool holdsMark(int32_t column, int32_t row) const {
-        const bool onBoard = column >= kFirstColumn && column <= kLastColumn &&
-                             row >= kFirstRow && row <= kLastRow;
+        const bool onBoard =
+            column >= kFirstColumn && column <= kLastColumn && row >= kFirstRow && row <= kLastRow;
         return onBoard && Board[column][row] == mark_;
     }
 
@@ -100,6 +100,5 @@ bool hasLine(Mark mark) {
     if (winLength < 0 || winLength >= kBoardColumnSlots) return false;
 
     RunCounter counter(mark);
-    return scanRows(counter) || scanColumns(counter) || scanDownRight(counter) ||
-           scanDownLeft(counter);
+    return scanRows(counter) || scanColumns(counter) || scanDownRight(counter) || scanDownLeft(counter);
 }

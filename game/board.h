@@ -29,9 +29,7 @@ extern int32_t winLength;
 
 // Cells are numbered row by row, left to right: 0 is (row 0, column 1),
 // 194 is (row 12, column 15). Cell buttons carry these numbers as ids.
-constexpr int32_t cellIdOf(int32_t row, int32_t column) {
-    return row * kColumnCount + column - 1;
-}
+constexpr int32_t cellIdOf(int32_t row, int32_t column) { return row * kColumnCount + column - 1; }
 constexpr int32_t rowOf(int32_t id) { return id / kColumnCount; }
 constexpr int32_t columnOf(int32_t id) { return id - rowOf(id) * kColumnCount + 1; }
 

@@ -4,8 +4,9 @@
 // rounded frame, two brown grid lines making four cells, a blue ring in the top left cell and a
 // red round-capped X in the bottom right one. The straight lines are widened to whole pixels
 // and put on pixel edges, so that they stay sharp at small sizes; the ring's outline meets pixel
-// edges too and its hole stays open, so that the O still reads at 16 pixels. Each pixel is sampled on an 8 × 8 raster; every
-// sample takes the colour of the topmost shape it falls in, or none, and the pixel is their mean.
+// edges too and its hole stays open, so that the O still reads at 16 pixels. Each pixel is sampled on an 8 ×
+// 8 raster; every sample takes the colour of the topmost shape it falls in, or none, and the pixel is their
+// mean.
 #include "icon_art.h"
 
 #include <algorithm>
@@ -35,11 +36,11 @@ struct Point {
 struct Layout {
     double boardLo = 0, boardHi = 0;  // outer edges of the frame, the same on both axes
     double frameWidth = 0;
-    double cornerRadius = 0;          // of the frame's outer edge
+    double cornerRadius = 0;  // of the frame's outer edge
     double gridCentre = 0, gridWidth = 0;
     Point ringCentre{}, crossCentre{};
     double ringOuter = 0, ringInner = 0;  // radii of the ring's two edges
-    double crossReach = 0;            // from the X's centre to a stroke's end, along each axis
+    double crossReach = 0;                // from the X's centre to a stroke's end, along each axis
     double markWidth = 0;
 };
 
@@ -50,15 +51,11 @@ double wholePixels(double width) { return std::max(1.0, std::round(width)); }
 // of two as near, the one before. At 16 px that leaves the O a cell of 6 pixels, where a ring of
 // 4 fits with a pixel to spare around it, and the X a cell of 7, where its strokes run through
 // pixel centres.
-double alignedCentre(double wanted, double width) {
-    return std::ceil(wanted - width / 2 - 0.5) + width / 2;
-}
+double alignedCentre(double wanted, double width) { return std::ceil(wanted - width / 2 - 0.5) + width / 2; }
 
 // The radius nearest to the wanted one for which a circle about centre meets pixel edges at its
 // top, bottom, left and right, so that a small ring's outline is not smeared over two pixels.
-double alignedRadius(double centre, double wanted) {
-    return centre - std::round(centre - wanted);
-}
+double alignedRadius(double centre, double wanted) { return centre - std::round(centre - wanted); }
 
 // Each mark is centred in the free space of its cell and sized by the svg's units, of which that
 // space holds 20.25: half of the 42 inside the frame, less half of the 1.5-unit grid line.
@@ -83,7 +80,7 @@ Layout layoutFor(int size) {
     l.frameWidth = wholePixels(2 * scale);
     l.boardLo = std::round(1 * scale);  // the svg's frame starts 1 unit in: x 2 less half its stroke
     l.boardHi = size - l.boardLo;
-    l.cornerRadius = 8 * scale;         // rx 7 plus half the stroke
+    l.cornerRadius = 8 * scale;  // rx 7 plus half the stroke
     l.gridWidth = wholePixels(1.5 * scale);
     l.gridCentre = alignedCentre(size / 2.0, l.gridWidth);
     placeMarks(l, l.boardLo + l.frameWidth, l.boardHi - l.frameWidth);

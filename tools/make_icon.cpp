@@ -25,7 +25,8 @@ bool writePngs(const std::string& folder) {
                          error.message().c_str());
             return false;
         }
-        if (!png_write::writeFile(folder + "/" + name + "/pellmark.png", size, size, icon_art::drawIcon(size)))
+        if (!png_write::writeFile(folder + "/" + name + "/pellmark.png", size, size,
+                                  icon_art::drawIcon(size)))
             return false;
     }
     return true;

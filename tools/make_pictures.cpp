@@ -86,8 +86,10 @@ std::vector<GifPixelType> drawCell(Shape shape) {
             const bool edge = x == 0 || y == 0 || x == kSide - 1 || y == kSide - 1;
             const int level = coverageLevel(shape, x, y);
             int index = kBoardIndex;
-            if (edge) index = kGridIndex;
-            else if (level > 0) index = kFirstBlend + level - 1;
+            if (edge)
+                index = kGridIndex;
+            else if (level > 0)
+                index = kFirstBlend + level - 1;
             pixels[static_cast<size_t>(y) * kSide + x] = static_cast<GifPixelType>(index);
         }
     }
@@ -97,8 +99,8 @@ std::vector<GifPixelType> drawCell(Shape shape) {
 std::array<GifColorType, kPaletteSize> paletteFor(Colour mark) {
     std::array<GifColorType, kPaletteSize> palette{};
     auto set = [&](int index, Colour c) {
-        palette[static_cast<size_t>(index)] =
-            GifColorType{static_cast<GifByteType>(c.r), static_cast<GifByteType>(c.g), static_cast<GifByteType>(c.b)};
+        palette[static_cast<size_t>(index)] = GifColorType{
+            static_cast<GifByteType>(c.r), static_cast<GifByteType>(c.g), static_cast<GifByteType>(c.b)};
     };
     set(kBoardIndex, kBoard);
     set(kGridIndex, kGrid);
@@ -172,7 +174,8 @@ int main(int argc, char** argv) {
         Shape shape;
         Colour mark;
     };
-    const Cell cells[] = {{"0.gif", insideNothing, kBoard}, {"1.gif", insideRing, kBlue}, {"2.gif", insideCross, kRed}};
+    const Cell cells[] = {
+        {"0.gif", insideNothing, kBoard}, {"1.gif", insideRing, kBlue}, {"2.gif", insideCross, kRed}};
     for (const Cell& cell : cells)
         if (!writeGif(folder + "/" + cell.name, drawCell(cell.shape), cell.mark)) return 1;
     return 0;

@@ -54,7 +54,8 @@ std::vector<uint8_t> rawRows(int width, int height, const std::vector<uint32_t>&
 bool compress(const std::vector<uint8_t>& raw, std::vector<uint8_t>& packed) {
     uLongf size = compressBound(static_cast<uLong>(raw.size()));
     packed.resize(size);
-    if (compress2(packed.data(), &size, raw.data(), static_cast<uLong>(raw.size()), Z_BEST_COMPRESSION) != Z_OK)
+    if (compress2(packed.data(), &size, raw.data(), static_cast<uLong>(raw.size()), Z_BEST_COMPRESSION) !=
+        Z_OK)
         return false;
     packed.resize(size);
     return true;

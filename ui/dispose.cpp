@@ -19,7 +19,8 @@ void disposeUnowned() {
     if (!boardColumn)
         for (Object* row : rowGroups) DisposeObject(row);
     if (!sideColumn)
-        for (int slot : {GAD_NEW_GAME, GAD_SCORE_O, GAD_SCORE_X, GAD_RESET_STATS, GAD_TURN, GAD_ABOUT, GAD_QUIT})
+        for (int slot :
+             {GAD_NEW_GAME, GAD_SCORE_O, GAD_SCORE_X, GAD_RESET_STATS, GAD_TURN, GAD_ABOUT, GAD_QUIT})
             DisposeObject(gadgets[slot]);
     if (!resultGroup) DisposeObject(gadgets[GAD_RESULT_LABEL]);
     if (!aboutGroup)

@@ -17,8 +17,8 @@ void loadPictures() {
     Screen* screen = LockPubScreen(nullptr);
     for (int k = 0; k < 3; ++k) {
         std::snprintf(pathBuffer, sizeof pathBuffer, "progdir:%s/%d.gif", graphicsDir, k);
-        pictures[k] = NewObject(BITMAP_GetClass(), nullptr,
-                                {{BITMAP_SourceFile, pathBuffer}, {BITMAP_Screen, screen}});
+        pictures[k] =
+            NewObject(BITMAP_GetClass(), nullptr, {{BITMAP_SourceFile, pathBuffer}, {BITMAP_Screen, screen}});
     }
     if (screen) UnlockPubScreen(nullptr, screen);
 }
@@ -62,12 +62,9 @@ void buildRow(int row) {
 }
 
 Object* newCommandButton(const char* text, uint16_t id) {
-    return NewObject(nullptr, "button.gadget",
-                     {{GA_Text, text},
-                      {GA_ID, id},
-                      {GA_ReadOnly, 0},
-                      {GA_Disabled, 0},
-                      {CHILD_WeightedHeight, 0}});
+    return NewObject(
+        nullptr, "button.gadget",
+        {{GA_Text, text}, {GA_ID, id}, {GA_ReadOnly, 0}, {GA_Disabled, 0}, {CHILD_WeightedHeight, 0}});
 }
 
 Object* newScoreLabel(const char* text) {
@@ -80,17 +77,14 @@ void buildSideColumn() {
     gadgets[GAD_SCORE_X] = newScoreLabel("Player X: 0");
     gadgets[GAD_ABOUT] = newCommandButton("About", CMD_ABOUT);
     gadgets[GAD_QUIT] = newCommandButton("Quit Program", CMD_QUIT);
-    gadgets[GAD_TURN] = NewObject(nullptr, "button.gadget",
-                                  {{GA_Disabled, 0},
-                                   {GA_ReadOnly, 1},
-                                   {BUTTON_Justification, BCJ_LEFT},
-                                   {GA_Text, "Turn:"}});
+    gadgets[GAD_TURN] =
+        NewObject(nullptr, "button.gadget",
+                  {{GA_Disabled, 0}, {GA_ReadOnly, 1}, {BUTTON_Justification, BCJ_LEFT}, {GA_Text, "Turn:"}});
     // X moves first; the window is not open yet, so this only stores the picture.
     SetGadgetAttrs(gadgets[GAD_TURN], mainWindow, nullptr, {{GA_Image, pictures[IMG_X]}});
     gadgets[GAD_RESET_STATS] = newCommandButton("Reset Stats", CMD_RESET_STATS);
 
-    for (int slot : {GAD_NEW_GAME, GAD_SCORE_O, GAD_SCORE_X, GAD_RESET_STATS, GAD_TURN, GAD_ABOUT,
-                     GAD_QUIT})
+    for (int slot : {GAD_NEW_GAME, GAD_SCORE_O, GAD_SCORE_X, GAD_RESET_STATS, GAD_TURN, GAD_ABOUT, GAD_QUIT})
         addChild(sideColumn, gadgets[slot]);
 }
 

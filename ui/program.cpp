@@ -2,11 +2,11 @@
 #include "config/settings.h"
 #include "game/commands.h"
 #include "game/match.h"
-#include "platform/toolkit/exec.h"
 #include "platform/startup/startup.h"
+#include "platform/toolkit/exec.h"
 #include "ui/dialogs.h"
-#include "ui/handles.h"
 #include "ui/dispose.h"
+#include "ui/handles.h"
 #include "ui/main_window.h"
 
 #include <cstdio>

@@ -15,14 +15,14 @@ using DisplayHandle = uint32_t;
 // Input and window news, in the window's own coordinates, as the toolkit consumes them.
 struct DisplayEvent {
     enum Kind {
-        MouseDown,      // button 1 left, 2 middle, 3 right (others: 0)
+        MouseDown,  // button 1 left, 2 middle, 3 right (others: 0)
         MouseUp,
         MouseMove,
-        PointerLost,    // a press can no longer end in this window (grab taken, focus gone)
-        Key,            // key: a raw key code
-        CloseRequest,   // the user asked the window to close (frame's close button)
-        Expose,         // area must be shown again from the canvas
-        Destroyed,      // the window went away without the toolkit asking
+        PointerLost,   // a press can no longer end in this window (grab taken, focus gone)
+        Key,           // key: a raw key code
+        CloseRequest,  // the user asked the window to close (frame's close button)
+        Expose,        // area must be shown again from the canvas
+        Destroyed,     // the window went away without the toolkit asking
     };
     Kind kind = MouseMove;
     DisplayHandle window = 0;
@@ -30,7 +30,7 @@ struct DisplayEvent {
     int y = 0;
     int button = 0;
     uint32_t key = 0;
-    Rect area;          // for Expose
+    Rect area;  // for Expose
 
     bool operator==(const DisplayEvent&) const = default;
 };

@@ -8,10 +8,10 @@
 
 namespace {
 
-constexpr int kMinLine = 12;     // the bar stays usable without a font
-constexpr int kPadding = 3;      // bevel and margin above and below the line
+constexpr int kMinLine = 12;  // the bar stays usable without a font
+constexpr int kPadding = 3;   // bevel and margin above and below the line
 constexpr int kTextLeft = 6;
-constexpr int kCrossInset = 4;   // between the gadget's edge and its X
+constexpr int kCrossInset = 4;  // between the gadget's edge and its X
 
 }  // namespace
 

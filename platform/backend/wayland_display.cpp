@@ -17,8 +17,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -53,7 +53,8 @@ void releaseOrDestroy(T* object) {
 }
 using Seat = Owned<wl_seat, releaseOrDestroy<wl_seat, wl_seat_release, wl_seat_destroy, 5>>;
 using Pointer = Owned<wl_pointer, releaseOrDestroy<wl_pointer, wl_pointer_release, wl_pointer_destroy, 3>>;
-using Keyboard = Owned<wl_keyboard, releaseOrDestroy<wl_keyboard, wl_keyboard_release, wl_keyboard_destroy, 3>>;
+using Keyboard =
+    Owned<wl_keyboard, releaseOrDestroy<wl_keyboard, wl_keyboard_release, wl_keyboard_destroy, 3>>;
 
 struct Unmap {
     size_t bytes = 0;
@@ -72,9 +73,9 @@ struct CloseFile {
 constexpr auto ignore = [](auto...) {};
 
 constexpr int kMaxSide = 16384;
-constexpr int kBuffers = 2;            // one on the screen, one to draw into
-constexpr size_t kMaxAreas = 16;       // beyond this many, an area list becomes their union
-constexpr int kConfigureTries = 100;   // round trips to wait for a new window's first configure
+constexpr int kBuffers = 2;           // one on the screen, one to draw into
+constexpr size_t kMaxAreas = 16;      // beyond this many, an area list becomes their union
+constexpr int kConfigureTries = 100;  // round trips to wait for a new window's first configure
 constexpr const char* kCursorName = "left_ptr";
 constexpr int kCursorSize = 24;
 
@@ -140,9 +141,9 @@ struct Buffer {
     Owned<wl_buffer, wl_buffer_destroy> buffer;
     Pixels pixels;
     int width = 0;
-    bool busy = false;         // the compositor may read it: not ours to draw into
-    std::vector<Rect> stale;   // content areas shown since this buffer was last drawn into
-    bool barStale = true;      // our bar changed since then
+    bool busy = false;        // the compositor may read it: not ours to draw into
+    std::vector<Rect> stale;  // content areas shown since this buffer was last drawn into
+    bool barStale = true;     // our bar changed since then
 
     uint32_t* row(int y) const { return pixels.get() + static_cast<size_t>(y) * static_cast<size_t>(width); }
 };
@@ -152,7 +153,7 @@ struct Window {
 
     WaylandDisplay* display = nullptr;
     DisplayHandle handle = 0;
-    int width = 0;   // the content's, as the toolkit sees it
+    int width = 0;  // the content's, as the toolkit sees it
     int height = 0;
     std::string title;
     // Destroyed in reverse: the decoration and role objects before their surface.
@@ -163,21 +164,23 @@ struct Window {
     bool configured = false;
     uint32_t offeredMode = 0;  // the decoration mode the compositor last configured; 0 none
     Frame frame = Frame::Undecided;
-    TitleBar bar;              // height 0 while the compositor frames the window
+    TitleBar bar;  // height 0 while the compositor frames the window
     Canvas barPixels;
     bool closePressed = false;
-    bool barDamaged = false;   // the bar changed since the last commit
+    bool barDamaged = false;  // the bar changed since the last commit
     std::array<std::unique_ptr<Buffer>, kBuffers> buffers;
-    Buffer* front = nullptr;   // the last one committed: up to date with everything presented
-    bool wholeDamage = true;   // the next commit shows new buffers: all of the surface changes
-    std::vector<Rect> owed;    // presented while no buffer was free: to be drawn again
+    Buffer* front = nullptr;  // the last one committed: up to date with everything presented
+    bool wholeDamage = true;  // the next commit shows new buffers: all of the surface changes
+    std::vector<Rect> owed;   // presented while no buffer was free: to be drawn again
     bool barOwed = false;
 };
 
 class WaylandDisplay final : public Display {
 public:
     WaylandDisplay(Connection connection, std::string socket)
-        : connection_(std::move(connection)), d_(connection_.get()), socket_(std::move(socket)),
+        : connection_(std::move(connection)),
+          d_(connection_.get()),
+          socket_(std::move(socket)),
           debugDecoration_(debugDecoration()) {}
 
     // Binds the globals; false and one line in *error where windows cannot be made.
@@ -207,12 +210,14 @@ public:
         xdg_toplevel_add_listener(w.toplevel.get(), &kToplevelListener, &w);
         xdg_toplevel_set_title(w.toplevel.get(), w.title.c_str());
         xdg_toplevel_set_app_id(w.toplevel.get(), "pellmark");
-        if (Window* parent = find(wanted.parent)) xdg_toplevel_set_parent(w.toplevel.get(), parent->toplevel.get());
+        if (Window* parent = find(wanted.parent))
+            xdg_toplevel_set_parent(w.toplevel.get(), parent->toplevel.get());
         if (decorationManager_) {
-            w.decoration.reset(
-                zxdg_decoration_manager_v1_get_toplevel_decoration(decorationManager_.get(), w.toplevel.get()));
+            w.decoration.reset(zxdg_decoration_manager_v1_get_toplevel_decoration(decorationManager_.get(),
+                                                                                  w.toplevel.get()));
             zxdg_toplevel_decoration_v1_add_listener(w.decoration.get(), &kDecorationListener, &w);
-            zxdg_toplevel_decoration_v1_set_mode(w.decoration.get(), ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
+            zxdg_toplevel_decoration_v1_set_mode(w.decoration.get(),
+                                                 ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
         }
         limitSize(w);
         // The first commit carries no buffer: it asks for the configure that lets the surface show.
@@ -375,7 +380,8 @@ private:
 
     static void copyRows(const Buffer& to, int top, Rect r, const uint32_t* from, size_t fromWidth) {
         for (int y = r.y; y < r.y + r.h; ++y)
-            std::memcpy(to.row(top + y) + r.x, from + static_cast<size_t>(y) * fromWidth + static_cast<size_t>(r.x),
+            std::memcpy(to.row(top + y) + r.x,
+                        from + static_cast<size_t>(y) * fromWidth + static_cast<size_t>(r.x),
                         static_cast<size_t>(r.w) * 4);
     }
 
@@ -403,7 +409,8 @@ private:
             else if (w.front != b)
                 copyRows(*b, top, r, w.front->row(top), static_cast<size_t>(w.front->width));
         }
-        for (const Rect& r : fresh) copyRows(*b, top, r, canvas->pixels.data(), static_cast<size_t>(canvas->width));
+        for (const Rect& r : fresh)
+            copyRows(*b, top, r, canvas->pixels.data(), static_cast<size_t>(canvas->width));
         if (b->barStale && top > 0) copyRows(*b, 0, {0, 0, w.width, top}, w.barPixels.pixels.data(), w.width);
         b->stale.clear();
         b->barStale = false;
@@ -482,21 +489,23 @@ private:
     void loadCursor() {
         if (cursorTheme_) return;
         cursorTheme_.reset(wl_cursor_theme_load(nullptr, kCursorSize, shm_.get()));
-        wl_cursor* cursor = cursorTheme_ ? wl_cursor_theme_get_cursor(cursorTheme_.get(), kCursorName) : nullptr;
+        wl_cursor* cursor =
+            cursorTheme_ ? wl_cursor_theme_get_cursor(cursorTheme_.get(), kCursorName) : nullptr;
         if (!cursor || cursor->image_count == 0) return;
         cursorImage_ = cursor->images[0];
         wl_buffer* buffer = wl_cursor_image_get_buffer(cursorImage_);
         if (!buffer) return;
         cursorSurface_.reset(wl_compositor_create_surface(compositor_.get()));
         wl_surface_attach(cursorSurface_.get(), buffer, 0, 0);
-        damage(cursorSurface_.get(), {0, 0, static_cast<int>(cursorImage_->width),
-                                      static_cast<int>(cursorImage_->height)});
+        damage(cursorSurface_.get(),
+               {0, 0, static_cast<int>(cursorImage_->width), static_cast<int>(cursorImage_->height)});
         wl_surface_commit(cursorSurface_.get());
     }
 
     // --- The compositor's events ---
 
-    static void global(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version) {
+    static void global(void* data, wl_registry* registry, uint32_t name, const char* interface,
+                       uint32_t version) {
         auto* self = static_cast<WaylandDisplay*>(data);
         const std::string_view is(interface);
         if (is == wl_compositor_interface.name && !self->compositor_) {
@@ -505,14 +514,15 @@ private:
         } else if (is == wl_shm_interface.name && !self->shm_) {
             self->shm_.reset(static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1)));
         } else if (is == xdg_wm_base_interface.name && !self->wmBase_) {
-            self->wmBase_.reset(static_cast<xdg_wm_base*>(wl_registry_bind(registry, name, &xdg_wm_base_interface, 1)));
+            self->wmBase_.reset(
+                static_cast<xdg_wm_base*>(wl_registry_bind(registry, name, &xdg_wm_base_interface, 1)));
             xdg_wm_base_add_listener(self->wmBase_.get(), &kWmBaseListener, self);
         } else if (is == zxdg_decoration_manager_v1_interface.name && !self->decorationManager_) {
             self->decorationManager_.reset(static_cast<zxdg_decoration_manager_v1*>(
                 wl_registry_bind(registry, name, &zxdg_decoration_manager_v1_interface, 1)));
         } else if (is == wl_seat_interface.name && !self->seat_) {
-            self->seat_.reset(
-                static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, std::min(version, 5u))));
+            self->seat_.reset(static_cast<wl_seat*>(
+                wl_registry_bind(registry, name, &wl_seat_interface, std::min(version, 5u))));
             wl_seat_add_listener(self->seat_.get(), &kSeatListener, self);
         }
     }
@@ -537,8 +547,8 @@ private:
         }
     }
 
-    static void pointerEnter(void* data, wl_pointer* pointer, uint32_t serial, wl_surface* surface, wl_fixed_t x,
-                             wl_fixed_t y) {
+    static void pointerEnter(void* data, wl_pointer* pointer, uint32_t serial, wl_surface* surface,
+                             wl_fixed_t x, wl_fixed_t y) {
         auto* self = static_cast<WaylandDisplay*>(data);
         if (self->cursorSurface_)
             wl_pointer_set_cursor(pointer, serial, self->cursorSurface_.get(),
@@ -561,7 +571,8 @@ private:
             self->perform(self->route_.motion(w->bar, surfacePixel(x), surfacePixel(y)), w);
     }
 
-    static void pointerButton(void* data, wl_pointer*, uint32_t serial, uint32_t, uint32_t button, uint32_t state) {
+    static void pointerButton(void* data, wl_pointer*, uint32_t serial, uint32_t, uint32_t button,
+                              uint32_t state) {
         auto* self = static_cast<WaylandDisplay*>(data);
         const bool pressed = state == WL_POINTER_BUTTON_STATE_PRESSED;
         if (pressed) self->pressSerial_ = serial;
@@ -613,13 +624,22 @@ private:
 
     static constexpr wl_registry_listener kRegistryListener{.global = global, .global_remove = ignore};
     static constexpr wl_seat_listener kSeatListener{.capabilities = capabilities, .name = ignore};
-    static constexpr wl_pointer_listener kPointerListener{
-        .enter = pointerEnter, .leave = pointerLeave, .motion = pointerMotion, .button = pointerButton,
-        .axis = ignore, .frame = ignore, .axis_source = ignore, .axis_stop = ignore, .axis_discrete = ignore,
-        .axis_value120 = ignore};
-    static constexpr wl_keyboard_listener kKeyboardListener{
-        .keymap = keymap, .enter = keyboardEnter, .leave = keyboardLeave, .key = key, .modifiers = ignore,
-        .repeat_info = ignore};
+    static constexpr wl_pointer_listener kPointerListener{.enter = pointerEnter,
+                                                          .leave = pointerLeave,
+                                                          .motion = pointerMotion,
+                                                          .button = pointerButton,
+                                                          .axis = ignore,
+                                                          .frame = ignore,
+                                                          .axis_source = ignore,
+                                                          .axis_stop = ignore,
+                                                          .axis_discrete = ignore,
+                                                          .axis_value120 = ignore};
+    static constexpr wl_keyboard_listener kKeyboardListener{.keymap = keymap,
+                                                            .enter = keyboardEnter,
+                                                            .leave = keyboardLeave,
+                                                            .key = key,
+                                                            .modifiers = ignore,
+                                                            .repeat_info = ignore};
     static constexpr xdg_wm_base_listener kWmBaseListener{
         .ping = [](void*, xdg_wm_base* base, uint32_t serial) { xdg_wm_base_pong(base, serial); }};
     static constexpr xdg_surface_listener kShellListener{.configure = configure};
@@ -647,7 +667,7 @@ private:
     DisplayHandle nextHandle_ = 1;
     std::deque<DisplayEvent> queue_;  // news for the toolkit, in the order it came
     PointerRoute route_;
-    uint32_t pressSerial_ = 0;        // of the last button press: what a move must show
+    uint32_t pressSerial_ = 0;  // of the last button press: what a move must show
     DisplayHandle keyboardWindow_ = 0;
 };
 

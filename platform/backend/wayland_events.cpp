@@ -71,9 +71,9 @@ std::vector<PointerAction> PointerRoute::button(const TitleBar& bar, uint32_t co
     if (pressed) {
         if (held_++ == 0) {
             const TitleBar::Place place = bar.placeOf(x_, y_);
-            owner_ = place == TitleBar::Place::Content ? Owner::Content
-                   : place == TitleBar::Place::Close && which == 1 ? Owner::Close
-                                                                   : Owner::Bar;
+            owner_ = place == TitleBar::Place::Content               ? Owner::Content
+                     : place == TitleBar::Place::Close && which == 1 ? Owner::Close
+                                                                     : Owner::Bar;
             if (owner_ == Owner::Bar && which == 1) {
                 // The compositor holds the pointer until the move ends; the release is its own.
                 release();

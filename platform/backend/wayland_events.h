@@ -2,8 +2,8 @@
 // presses between a window's content and our title bar. Pure: no connection involved.
 #pragma once
 
-#include "platform/backend/title_bar.h"
 #include "platform/backend/display.h"
+#include "platform/backend/title_bar.h"
 
 #include <wayland-util.h>
 

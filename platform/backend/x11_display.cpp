@@ -36,13 +36,30 @@ struct Disconnect {
 using Connection = std::unique_ptr<xcb_connection_t, Disconnect>;
 
 enum AtomId {
-    WmProtocols, WmDeleteWindow, NetWmPing, NetWmName, Utf8String, NetWmPid, NetWmIcon,
-    NetWmWindowType, NetWmWindowTypeNormal, NetWmWindowTypeDialog, NetActiveWindow, AtomCount
+    WmProtocols,
+    WmDeleteWindow,
+    NetWmPing,
+    NetWmName,
+    Utf8String,
+    NetWmPid,
+    NetWmIcon,
+    NetWmWindowType,
+    NetWmWindowTypeNormal,
+    NetWmWindowTypeDialog,
+    NetActiveWindow,
+    AtomCount
 };
-constexpr std::array<std::string_view, AtomCount> kAtomNames{
-    "WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM_PING", "_NET_WM_NAME", "UTF8_STRING", "_NET_WM_PID",
-    "_NET_WM_ICON", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_DIALOG",
-    "_NET_ACTIVE_WINDOW"};
+constexpr std::array<std::string_view, AtomCount> kAtomNames{"WM_PROTOCOLS",
+                                                             "WM_DELETE_WINDOW",
+                                                             "_NET_WM_PING",
+                                                             "_NET_WM_NAME",
+                                                             "UTF8_STRING",
+                                                             "_NET_WM_PID",
+                                                             "_NET_WM_ICON",
+                                                             "_NET_WM_WINDOW_TYPE",
+                                                             "_NET_WM_WINDOW_TYPE_NORMAL",
+                                                             "_NET_WM_WINDOW_TYPE_DIALOG",
+                                                             "_NET_ACTIVE_WINDOW"};
 using Atoms = std::array<xcb_atom_t, AtomCount>;
 
 constexpr uint32_t kGrey = 0xaaaaaa;  // what shows of a window before its first present
@@ -157,8 +174,8 @@ xcb_window_t createCentred(xcb_connection_t* c, const xcb_screen_t& screen, int 
     const int x = std::max(0, (screen.width_in_pixels - width) / 2);
     const int y = std::max(0, (screen.height_in_pixels - height) / 2);
     const std::array<uint32_t, 2> values{kGrey, events};
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen.root, s16(x), s16(y), u16(width), u16(height), 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen.root, s16(x), s16(y), u16(width), u16(height),
+                      0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
                       XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values.data());
     return window;
 }
@@ -175,7 +192,8 @@ Rect onCanvas(Rect r, const Canvas& canvas) {
 }
 
 const uint32_t* pixelAt(const Canvas& canvas, int x, int y) {
-    return &canvas.pixels[static_cast<size_t>(y) * static_cast<size_t>(canvas.width) + static_cast<size_t>(x)];
+    return &canvas
+                .pixels[static_cast<size_t>(y) * static_cast<size_t>(canvas.width) + static_cast<size_t>(x)];
 }
 
 struct Detach {
@@ -220,8 +238,8 @@ public:
                 std::memcpy(pixels + static_cast<size_t>(y) * width_ + r.x, pixelAt(canvas, r.x, y),
                             static_cast<size_t>(r.w) * 4);
         for (const Rect& r : areas)
-            xcb_shm_put_image(c_, window, gc, u16(width_), u16(height_), u16(r.x), u16(r.y), u16(r.w), u16(r.h),
-                              s16(r.x), s16(r.y), depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, segment_, 0);
+            xcb_shm_put_image(c_, window, gc, u16(width_), u16(height_), u16(r.x), u16(r.y), u16(r.w),
+                              u16(r.h), s16(r.x), s16(r.y), depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, segment_, 0);
         // The server takes requests in order: once this one is answered, the puts have been read.
         reading_ = xcb_get_input_focus(c_);
     }
@@ -424,10 +442,10 @@ private:
     size_t maxRequest_ = 0;
     xcb_gcontext_t gc_ = xcb_generate_id(c_);
     std::map<xcb_window_t, std::unique_ptr<SharedImage>> windows_;  // ours, with their shared memory
-    std::set<xcb_window_t> closed_;    // destroyed by closeWindow, their DestroyNotify yet to come
-    xcb_window_t leader_ = 0;          // the first main window: the group every window joins
-    std::vector<IconImage> icons_;     // _NET_WM_ICON of the windows opened from now on
-    std::vector<uint32_t> strip_;      // rows on their way to PutImage
+    std::set<xcb_window_t> closed_;  // destroyed by closeWindow, their DestroyNotify yet to come
+    xcb_window_t leader_ = 0;        // the first main window: the group every window joins
+    std::vector<IconImage> icons_;   // _NET_WM_ICON of the windows opened from now on
+    std::vector<uint32_t> strip_;    // rows on their way to PutImage
 };
 
 // The message box's lines in "fixed", drawn again on every exposure.
@@ -441,8 +459,8 @@ struct MessageText {
 std::optional<MessageText> measure(xcb_connection_t* c, xcb_font_t font, const std::string& message) {
     Reply<xcb_query_font_reply_t> info(xcb_query_font_reply(c, xcb_query_font(c, font), nullptr));
     if (!info) return std::nullopt;
-    MessageText text{{}, info->max_bounds.character_width, info->font_ascent,
-                     info->font_ascent + info->font_descent};
+    MessageText text{
+        {}, info->max_bounds.character_width, info->font_ascent, info->font_ascent + info->font_descent};
     size_t start = 0;
     for (size_t end; (end = message.find('\n', start)) != std::string::npos; start = end + 1)
         text.lines.push_back(latin1(message.substr(start, end - start)).substr(0, 255));
@@ -453,7 +471,8 @@ std::optional<MessageText> measure(xcb_connection_t* c, xcb_font_t font, const s
 void drawMessage(xcb_connection_t* c, xcb_window_t window, xcb_gcontext_t gc, const MessageText& text) {
     int baseline = kMargin + text.ascent;
     for (const std::string& line : text.lines) {
-        xcb_image_text_8(c, static_cast<uint8_t>(line.size()), window, gc, kMargin, s16(baseline), line.data());
+        xcb_image_text_8(c, static_cast<uint8_t>(line.size()), window, gc, kMargin, s16(baseline),
+                         line.data());
         baseline += text.lineHeight;
     }
     xcb_flush(c);
@@ -485,9 +504,10 @@ std::unique_ptr<Display> openX11Display(std::string* error) {
     xcb_screen_t* screen = screenOf(connection.get(), number);
     if (screen) return std::make_unique<X11Display>(std::move(connection), *screen);
     if (error)
-        *error = std::getenv("DISPLAY") ? "cannot open the X display " + displayName() + " named by $DISPLAY" +
-                                              " (xcb error " + std::to_string(xcb_connection_has_error(connection.get())) + ")"
-                                        : "no X display: $DISPLAY is not set";
+        *error = std::getenv("DISPLAY")
+                     ? "cannot open the X display " + displayName() + " named by $DISPLAY" + " (xcb error " +
+                           std::to_string(xcb_connection_has_error(connection.get())) + ")"
+                     : "no X display: $DISPLAY is not set";
     return nullptr;
 }
 

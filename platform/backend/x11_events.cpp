@@ -74,8 +74,7 @@ X11Meaning translateX11Event(const xcb_generic_event_t& e, const X11ProtocolAtom
         meaning.event.area = {x.x, x.y, x.width, x.height};
         return meaning;
     }
-    case XCB_DESTROY_NOTIFY:
-        return report(Kind::Destroyed, as<xcb_destroy_notify_event_t>(e).window);
+    case XCB_DESTROY_NOTIFY: return report(Kind::Destroyed, as<xcb_destroy_notify_event_t>(e).window);
     case XCB_LEAVE_NOTIFY: {
         auto l = as<xcb_leave_notify_event_t>(e);
         return grabbed(l.event, l.mode);

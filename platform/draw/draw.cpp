@@ -60,9 +60,7 @@ void paint(Canvas& canvas, int64_t x, int64_t y, int64_t w, int64_t h, uint32_t 
 }
 
 // One channel of colour over background at coverage c (0..255), rounded.
-uint32_t mix(uint32_t fg, uint32_t bg, uint32_t c) {
-    return (fg * c + bg * (255 - c) + 127) / 255;
-}
+uint32_t mix(uint32_t fg, uint32_t bg, uint32_t c) { return (fg * c + bg * (255 - c) + 127) / 255; }
 
 uint32_t blend(uint32_t colour, uint32_t dst, uint32_t c) {
     const uint32_t r = mix((colour >> 16) & 0xff, (dst >> 16) & 0xff, c);
@@ -87,10 +85,10 @@ void drawBevel(Canvas& canvas, Rect area, bool recessed, Rect clip) {
     const uint32_t dark = recessed ? palette::shine : palette::shadow;
     const int64_t right = int64_t{area.x} + area.w - 1;
     const int64_t bottom = int64_t{area.y} + area.h - 1;
-    paint(canvas, area.x, area.y, int64_t{area.w} - 1, 1, light, clip);             // top
-    paint(canvas, area.x, area.y, 1, area.h, light, clip);                          // left
-    paint(canvas, int64_t{area.x} + 1, bottom, int64_t{area.w} - 1, 1, dark, clip); // bottom
-    paint(canvas, right, area.y, 1, area.h, dark, clip);                            // right
+    paint(canvas, area.x, area.y, int64_t{area.w} - 1, 1, light, clip);              // top
+    paint(canvas, area.x, area.y, 1, area.h, light, clip);                           // left
+    paint(canvas, int64_t{area.x} + 1, bottom, int64_t{area.w} - 1, 1, dark, clip);  // bottom
+    paint(canvas, right, area.y, 1, area.h, dark, clip);                             // right
 }
 
 void drawOutline(Canvas& canvas, Rect area, uint32_t colour, Rect clip) {

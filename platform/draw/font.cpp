@@ -93,23 +93,19 @@ std::optional<FontFile> findSansSerif() {
 // FreeType's words for an error. Its libraries are usually built without them, so the words
 // come from its error header, which lists every error for a switch like this one.
 std::string describe(FT_Error error) {
+// clang-format off
 #undef FTERRORS_H_
 #define FT_ERROR_START_LIST switch (FT_ERROR_BASE(error)) {
-#define FT_ERRORDEF(e, v, s) \
-    case v:                  \
-        return s;
+#define FT_ERRORDEF(e, v, s) case v: return s;
 #define FT_ERROR_END_LIST }
+// clang-format on
 #include FT_ERRORS_H
     return "FreeType error " + std::to_string(error);
 }
 
 // 26.6 fixed point to whole pixels, to the nearest and up.
-int roundPixels(FT_Pos value) {
-    return static_cast<int>((value + 32) >> 6);
-}
-int ceilPixels(FT_Pos value) {
-    return static_cast<int>((value + 63) >> 6);
-}
+int roundPixels(FT_Pos value) { return static_cast<int>((value + 32) >> 6); }
+int ceilPixels(FT_Pos value) { return static_cast<int>((value + 63) >> 6); }
 
 // The next code point of UTF-8 text at `pos`, advancing `pos` past it. Malformed input never
 // stops the line: each maximal ill-formed part (a stray byte, a sequence cut short, an overlong
@@ -207,10 +203,12 @@ void blit(const FT_GlyphSlotRec& slot, int originX, int baseline, TextImage& ima
     const int y0 = baseline - slot.bitmap_top;
     for (int row = std::max(0, -y0); row < rows && y0 + row < image.height; ++row) {
         const unsigned char* source = topRow + static_cast<ptrdiff_t>(row) * bitmap.pitch;
-        uint8_t* target = image.coverage.data() + static_cast<size_t>(y0 + row) * static_cast<size_t>(image.width);
+        uint8_t* target =
+            image.coverage.data() + static_cast<size_t>(y0 + row) * static_cast<size_t>(image.width);
         for (int column = std::max(0, -x0); column < columns && x0 + column < image.width; ++column) {
-            const uint8_t value = gray ? source[column]
-                                       : ((source[column >> 3] >> (7 - (column & 7))) & 1) != 0 ? 255 : 0;
+            const uint8_t value = gray                                                     ? source[column]
+                                  : ((source[column >> 3] >> (7 - (column & 7))) & 1) != 0 ? 255
+                                                                                           : 0;
             uint8_t& pixel = target[x0 + column];
             pixel = std::max(pixel, value);
         }
@@ -263,17 +261,11 @@ bool openFont(std::string* error) {
     return true;
 }
 
-void closeFont() {
-    g_font.reset();
-}
+void closeFont() { g_font.reset(); }
 
-bool fontIsOpen() {
-    return g_font.has_value();
-}
+bool fontIsOpen() { return g_font.has_value(); }
 
-int fontLineHeight() {
-    return g_font ? g_font->lineHeight : 0;
-}
+int fontLineHeight() { return g_font ? g_font->lineHeight : 0; }
 
 int textWidth(std::string_view text) {
     if (!g_font || text.empty()) {

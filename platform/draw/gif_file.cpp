@@ -96,8 +96,7 @@ std::optional<Canvas> decodeFirstImage(GifFileType* gif) {
     const GifImageDesc& image = gif->Image;
     if (!sideAllowed(image.Width) || !sideAllowed(image.Height)) return std::nullopt;
     const ColorMapObject* colours = image.ColorMap ? image.ColorMap : gif->SColorMap;
-    if (colours == nullptr || colours->Colors == nullptr || colours->ColorCount <= 0)
-        return std::nullopt;
+    if (colours == nullptr || colours->Colors == nullptr || colours->ColorCount <= 0) return std::nullopt;
 
     // The picture is the logical screen with the image placed on it, as viewers show it, when
     // the image lies inside the screen; otherwise the image alone. Uncovered screen is clear.

@@ -60,9 +60,7 @@ std::optional<icon_parse::ToolTypes> parseIcon(icon_parse::Bytes bytes) {
     return icon_parse::parseTextIcon(bytes);
 }
 
-char asciiLower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
+char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
 
@@ -82,9 +80,7 @@ DiskObject* GetDiskObject(const char* name) {
     return std::make_unique<DiskObject>(std::move(*toolTypes)).release();
 }
 
-void FreeDiskObject(DiskObject* icon) {
-    delete icon;
-}
+void FreeDiskObject(DiskObject* icon) { delete icon; }
 
 const char* FindToolType(const char* const* toolTypes, const char* name) {
     if (toolTypes == nullptr || name == nullptr) return nullptr;

@@ -38,8 +38,7 @@ std::optional<ToolTypes> parseAttributes(Bytes data) {
         if (!in.u32(tag)) return std::nullopt;
         // The end of the list, or something we do not know: keep what was read so far.
         if (tag < kFirstAttribute || tag > kLastAttribute) break;
-        if (tag == kToolTypeAttribute || tag == kDefaultToolAttribute ||
-            tag == kToolWindowAttribute) {
+        if (tag == kToolTypeAttribute || tag == kDefaultToolAttribute || tag == kToolWindowAttribute) {
             std::string text;
             if (!readString(in, text)) return std::nullopt;
             if (tag == kToolTypeAttribute) entries.push_back(std::move(text));

@@ -1,20 +1,20 @@
 // The start-up code: main() opens the toolkit, builds the arguments and calls the entry.
 #include "platform/startup/startup.h"
 
-#include "platform/backend/system_display.h"
-#include "platform/system/break_watch.h"
-#include "platform/startup/desktop_arguments.h"
 #include "platform/backend/display.h"
-#include "platform/startup/program_icon.h"
+#include "platform/backend/system_display.h"
+#include "platform/startup/desktop_arguments.h"
 #include "platform/startup/locks.h"
-#include "platform/system/progdir.h"
+#include "platform/startup/program_icon.h"
 #include "platform/startup/workbench.h"
+#include "platform/system/break_watch.h"
+#include "platform/system/progdir.h"
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -45,7 +45,8 @@ Argument argumentFor(const std::string& path) {
 
 int runFromDesktop(int argc, char** argv) {
     const std::string folder = programFolder();
-    if (chdir(folder.c_str()) != 0) return startupFailure("cannot enter the program's folder " + folder, true);
+    if (chdir(folder.c_str()) != 0)
+        return startupFailure("cannot enter the program's folder " + folder, true);
     std::string file = programFile();
     std::vector<Argument> arguments{{file.substr(file.rfind('/') + 1), lockFolder(folder)}};
     for (int i = 1; i < argc; ++i) arguments.push_back(argumentFor(argv[i]));

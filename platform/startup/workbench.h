@@ -38,9 +38,9 @@ struct WBStartup {
     Message sm_Message;
     MsgPort* sm_Process;
     BPTR sm_Segment;
-    int32_t sm_NumArgs;     // the program itself is the first argument
+    int32_t sm_NumArgs;  // the program itself is the first argument
     char* sm_ToolWindow;
-    WBArg* sm_ArgList;      // sm_NumArgs entries
+    WBArg* sm_ArgList;  // sm_NumArgs entries
 };
 
 // The layout the original program reads, checked wherever pointers are 4 bytes.

@@ -3,10 +3,10 @@
 
 #include "platform/toolkit/exec.h"
 
-#include <atomic>
-#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
+#include <atomic>
+#include <csignal>
 
 namespace {
 

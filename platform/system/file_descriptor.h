@@ -32,7 +32,8 @@ inline FileDescriptor openRegularFile(const char* path, uint64_t* size = nullptr
     FileDescriptor file(::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!file.valid()) return file;
     struct stat info {};
-    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) return FileDescriptor();
+    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0)
+        return FileDescriptor();
     if (size) *size = static_cast<uint64_t>(info.st_size);
     return file;
 }

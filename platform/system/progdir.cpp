@@ -3,8 +3,8 @@
 
 #include <strings.h>
 
-#include <climits>
 #include <unistd.h>
+#include <climits>
 
 std::string programFile() {
     char buffer[PATH_MAX];
@@ -23,8 +23,7 @@ std::string programFolder() {
 std::string resolveProgdir(const std::string& path) {
     constexpr const char kProgdir[] = "progdir:";
     constexpr size_t kProgdirLength = sizeof(kProgdir) - 1;
-    if (path.size() < kProgdirLength || strncasecmp(path.c_str(), kProgdir, kProgdirLength) != 0)
-        return path;
+    if (path.size() < kProgdirLength || strncasecmp(path.c_str(), kProgdir, kProgdirLength) != 0) return path;
     std::string rest = path.substr(kProgdirLength);
     while (!rest.empty() && rest.front() == '/') rest.erase(0, 1);
     return programFolder() + "/" + rest;

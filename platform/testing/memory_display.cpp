@@ -1,10 +1,10 @@
 // The display in memory: what tests run the toolkit on, with the same pixels a screen would get.
 #include "platform/testing/memory_display.h"
 
-#include <algorithm>
-#include <cstdint>
 #include <sys/eventfd.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cstdint>
 
 MemoryDisplay::MemoryDisplay() : wake_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 

@@ -12,7 +12,7 @@ public:
     // What the display shows of one window.
     struct Shown {
         WindowSpec spec;
-        Canvas pixels;              // what was last presented, at the window's size
+        Canvas pixels;  // what was last presented, at the window's size
         uint64_t presents = 0;
         bool open = true;
         int raises = 0;
@@ -56,10 +56,10 @@ private:
     int refusals_ = 0;
     std::vector<IconImage> icons_;
 
-    mutable std::mutex mutex_;          // guards the queue and the lost flag
+    mutable std::mutex mutex_;  // guards the queue and the lost flag
     std::vector<DisplayEvent> queue_;
     bool lost_ = false;
-    int wake_ = -1;                     // an eventfd, readable while events wait
+    int wake_ = -1;  // an eventfd, readable while events wait
 };
 
 // The opener for setDisplayOpener.

@@ -1,8 +1,8 @@
 // The bitmap image class: a picture read from a GIF file, shared by the buttons that show it.
 #pragma once
 
-#include "platform/toolkit/object.h"
 #include "platform/draw/canvas.h"
+#include "platform/toolkit/object.h"
 
 #include <optional>
 #include <string>

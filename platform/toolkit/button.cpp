@@ -1,8 +1,8 @@
 // Buttons: attributes, size, drawing; text is copied at the call.
 #include "platform/toolkit/button.h"
 
-#include "platform/toolkit/bitmap.h"
 #include "platform/draw/draw.h"
+#include "platform/toolkit/bitmap.h"
 
 #include <algorithm>
 

@@ -8,12 +8,12 @@
 
 struct Button : Gadget {
     std::string text;
-    Object* image = nullptr;       // referred to, not owned
-    bool hasImage = false;         // an image button, even while its picture is null
+    Object* image = nullptr;  // referred to, not owned
+    bool hasImage = false;    // an image button, even while its picture is null
     bool relVerify = true;
     bool readOnly = false;
     bool disabled = false;
-    bool pushButton = false;       // a toggle: each release flips `selected`
+    bool pushButton = false;  // a toggle: each release flips `selected`
     bool selected = false;
     bool transparent = false;
     uint32_t bevelStyle = BVS_BUTTON;

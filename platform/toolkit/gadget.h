@@ -13,12 +13,12 @@ struct Size {
 };
 
 struct Gadget : Object {
-    Rect box;                           // where the last layout put it, in window coordinates
-    LayoutGroup* parent = nullptr;      // the group that holds it
-    WindowObject* owner = nullptr;      // set on the root group of a window
+    Rect box;                       // where the last layout put it, in window coordinates
+    LayoutGroup* parent = nullptr;  // the group that holds it
+    WindowObject* owner = nullptr;  // set on the root group of a window
     uint16_t id = 0;
-    uint32_t weightWidth = 100;         // how much extra width it takes in a horizontal group
-    uint32_t weightHeight = 100;        // how much extra height it takes in a vertical group
+    uint32_t weightWidth = 100;   // how much extra width it takes in a horizontal group
+    uint32_t weightHeight = 100;  // how much extra height it takes in a vertical group
 
     ~Gadget() override;
 

@@ -3,11 +3,11 @@
 
 #include "platform/toolkit/tags.h"
 
-struct Object;      // any toolkit object: window, layout group, button, bitmap image
-struct Class;       // a class that objects are made from
-struct Window;      // an open window on the display
-struct Screen;      // the locked default public screen
-struct Requester;   // never used; present so calls read as they always have
+struct Object;     // any toolkit object: window, layout group, button, bitmap image
+struct Class;      // a class that objects are made from
+struct Window;     // an open window on the display
+struct Screen;     // the locked default public screen
+struct Requester;  // never used; present so calls read as they always have
 
 // The class handles; buttons are reached by their public name "button.gadget".
 Class* BITMAP_GetClass();

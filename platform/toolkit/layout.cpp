@@ -78,7 +78,8 @@ void LayoutGroup::layout(Rect area) {
     Rect inner{area.x + outer, area.y + outer, area.w - 2 * outer, area.h - 2 * outer};
     int spare = (vertical ? inner.h : inner.w) - along(minimumSize(), vertical) + 2 * outer;
     int growing = 0;
-    for (const Gadget* child : children) growing += (vertical ? child->weightHeight : child->weightWidth) ? 1 : 0;
+    for (const Gadget* child : children)
+        growing += (vertical ? child->weightHeight : child->weightWidth) ? 1 : 0;
     int position = vertical ? inner.y : inner.x;
     if (growing == 0 && spare > 0 && !vertical && horizAlignment != LALIGN_LEFT)
         position += horizAlignment == LALIGN_RIGHT ? spare : spare / 2;

@@ -11,8 +11,8 @@ struct LayoutGroup : Gadget {
     uint32_t horizAlignment = LALIGN_LEFT;
     std::vector<Gadget*> children;
 
-    static constexpr int kOuterSpace = 4;   // around the children when spaceOuter is set
-    static constexpr int kInnerSpace = 2;   // between two children
+    static constexpr int kOuterSpace = 4;  // around the children when spaceOuter is set
+    static constexpr int kInnerSpace = 2;  // between two children
 
     ~LayoutGroup() override;
 

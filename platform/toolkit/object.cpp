@@ -47,9 +47,7 @@ void failCreation(const char* className, int n) {
 
 void DisposeObject(Object* object) { delete object; }
 
-uint32_t SetAttrs(Object* object, TagList tags) {
-    return SetGadgetAttrs(object, nullptr, nullptr, tags);
-}
+uint32_t SetAttrs(Object* object, TagList tags) { return SetGadgetAttrs(object, nullptr, nullptr, tags); }
 
 uint32_t SetAttrs(Object* object, std::initializer_list<TagItem> tags) {
     return SetAttrs(object, TagList(tags.begin(), tags.size()));

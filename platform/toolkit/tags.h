@@ -16,8 +16,7 @@ struct TagItem {
 
     constexpr TagItem(Tag tag, std::integral auto value)
         : ti_Tag(tag), ti_Data(static_cast<uintptr_t>(value)) {}
-    TagItem(Tag tag, const void* pointer)
-        : ti_Tag(tag), ti_Data(reinterpret_cast<uintptr_t>(pointer)) {}
+    TagItem(Tag tag, const void* pointer) : ti_Tag(tag), ti_Data(reinterpret_cast<uintptr_t>(pointer)) {}
     constexpr TagItem(Tag tag, std::nullptr_t) : ti_Tag(tag), ti_Data(0) {}
 };
 

@@ -1,8 +1,8 @@
 // Opening and closing the toolkit around a run of the program.
 #include "platform/backend/display.h"
 #include "platform/draw/font.h"
-#include "platform/toolkit/intuition.h"
 #include "platform/startup/startup.h"
+#include "platform/toolkit/intuition.h"
 
 bool openToolkit(std::string* error) {
     // The classes are built in; the font is the one thing that can be missing.

@@ -5,11 +5,11 @@
 #include "platform/toolkit/wait_hook.h"
 #include "platform/toolkit/window.h"
 
+#include <poll.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <poll.h>
-#include <unistd.h>
 
 namespace {
 
@@ -21,8 +21,7 @@ std::function<void()> idleHook;
 [[noreturn]] void endForLostDisplay() {
     Display* d = display();
     std::fflush(stdout);
-    std::fprintf(stderr, "pellmark: lost the connection to the %s\n",
-                 d ? d->name().c_str() : "display");
+    std::fprintf(stderr, "pellmark: lost the connection to the %s\n", d ? d->name().c_str() : "display");
     std::exit(kDisplayLost);
 }
 

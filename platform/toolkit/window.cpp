@@ -2,8 +2,8 @@
 #include "platform/toolkit/window.h"
 
 #include "platform/draw/draw.h"
-#include "platform/toolkit/exec.h"
 #include "platform/toolkit/button.h"
+#include "platform/toolkit/exec.h"
 #include "platform/toolkit/layout.h"
 
 #include <algorithm>
@@ -16,8 +16,8 @@ Class windowClass{"window.class", makeWindow};
 std::vector<WindowObject*> windows;
 uint64_t presents = 0;
 
-constexpr size_t kMaxQueued = 4096;      // input beyond this is dropped, not hoarded
-constexpr size_t kMaxDamageRects = 16;   // more changed areas are presented as their union
+constexpr size_t kMaxQueued = 4096;     // input beyond this is dropped, not hoarded
+constexpr size_t kMaxDamageRects = 16;  // more changed areas are presented as their union
 
 Rect unite(Rect a, Rect b) {
     if (a.empty()) return b;

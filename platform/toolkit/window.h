@@ -12,7 +12,7 @@
 // An open window, as WM_OPEN hands it out; valid until the window closes.
 struct Window {
     WindowObject* object = nullptr;
-    DisplayHandle display = 0;      // 0 once the display has destroyed it
+    DisplayHandle display = 0;  // 0 once the display has destroyed it
 };
 
 struct WindowObject : Object {
@@ -20,7 +20,7 @@ struct WindowObject : Object {
     std::string iconTitle;
     int minWidth = 0;
     int minHeight = 0;
-    Gadget* root = nullptr;         // owned
+    Gadget* root = nullptr;  // owned
     int signalBit = -1;
 
     WindowObject();

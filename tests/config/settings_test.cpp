@@ -141,7 +141,8 @@ TEST_F(SettingsTest, UnreadableArgumentIsRefusedAndChangesNothing) {
 void writeStartupIcons() {
     icon_writer::writeFile("prog.info", icon_writer::textIcon({"GRAPHICSDIR=progpics/", "HOWMANYTOWIN=6"}));
     icon_writer::writeFile("winonly.info", icon_writer::textIcon({"HOWMANYTOWIN=3"}));
-    icon_writer::writeFile("dironly.info", icon_writer::textIcon({"(HOWMANYTOWIN=8)", "GRAPHICSDIR=projpics"}));
+    icon_writer::writeFile("dironly.info",
+                           icon_writer::textIcon({"(HOWMANYTOWIN=8)", "GRAPHICSDIR=projpics"}));
     icon_writer::writeFile("plain.info", icon_writer::textIcon({"DONOTWAIT"}));
     icon_writer::writeFile("last.info", icon_writer::textIcon({"HOWMANYTOWIN=9"}));
     icon_writer::writeFile("broken.info", icon_writer::Bytes{0xE3, 0x10, 0x00, 0x01});

@@ -1,11 +1,11 @@
 // A one-button toolkit window for end-to-end runs on a real X server: it prints the button's box,
 // then "released <id>" for the first release of a button, and ends on it or on a close request.
 #include "platform/backend/x11_display.h"
+#include "platform/startup/startup.h"
 #include "platform/system/break_watch.h"
+#include "platform/testing/testing.h"
 #include "platform/toolkit/exec.h"
 #include "platform/toolkit/intuition.h"
-#include "platform/startup/startup.h"
-#include "platform/testing/testing.h"
 
 #include <cstdio>
 #include <string>
@@ -29,8 +29,12 @@ int main() {
                              {{LAYOUT_SpaceOuter, 1}, {LAYOUT_Orientation, LAYOUT_ORIENT_VERT}});
     SetAttrs(root, {{LAYOUT_AddChild, button}});
     Object* window = NewObject(WINDOW_GetClass(), nullptr,
-                               {{WA_Title, "toolkit demo"}, {WA_CloseGadget, 1}, {WA_Width, 200},
-                                {WA_Height, 60}, {WINDOW_Position, WPOS_CENTERSCREEN}, {WINDOW_Layout, root}});
+                               {{WA_Title, "toolkit demo"},
+                                {WA_CloseGadget, 1},
+                                {WA_Width, 200},
+                                {WA_Height, 60},
+                                {WINDOW_Position, WPOS_CENTERSCREEN},
+                                {WINDOW_Layout, root}});
     if (!IDoMethod(window, WM_OPEN)) {
         std::printf("couldnt open window!\n");
         DisposeObject(window);
@@ -50,7 +54,8 @@ int main() {
         if (got & SIGBREAKF_CTRL_C) ++breaksSeen;
         if (!(got & signals)) continue;
         uint16_t code = 0;
-        for (uint32_t result; (result = static_cast<uint32_t>(IDoMethod(window, WM_HANDLEINPUT, &code))) != WMHI_LASTMSG;) {
+        for (uint32_t result;
+             (result = static_cast<uint32_t>(IDoMethod(window, WM_HANDLEINPUT, &code))) != WMHI_LASTMSG;) {
             if ((result & WMHI_CLASSMASK) == WMHI_CLOSEWINDOW) done = true;
             if ((result & WMHI_CLASSMASK) == WMHI_GADGETUP) {
                 std::printf("released %u\n", result & WMHI_GADGETMASK);

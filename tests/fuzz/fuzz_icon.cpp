@@ -111,7 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // An entry's own name always finds something: that entry or an earlier one.
     for (size_t i = 4; i < names.size(); ++i)
-        check(FindToolType(icon->do_ToolTypes, names[i].c_str()) != nullptr, "an entry's own name is not found");
+        check(FindToolType(icon->do_ToolTypes, names[i].c_str()) != nullptr,
+              "an entry's own name is not found");
     checkRoundTrip(entries);
     check(FindToolType(nullptr, "GRAPHICSDIR") == nullptr, "null array gave a value");
     check(FindToolType(icon->do_ToolTypes, nullptr) == nullptr, "null name gave a value");

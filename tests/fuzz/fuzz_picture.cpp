@@ -15,9 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     check(picture->width >= 1 && picture->width <= kMaxPictureSide, "width out of range");
     check(picture->height >= 1 && picture->height <= kMaxPictureSide, "height out of range");
-    check(picture->pixels.size() ==
-              static_cast<size_t>(picture->width) * static_cast<size_t>(picture->height),
-          "pixel count differs from width x height");
+    check(
+        picture->pixels.size() == static_cast<size_t>(picture->width) * static_cast<size_t>(picture->height),
+        "pixel count differs from width x height");
     // Every pixel is a fully opaque colour or the clear pixel 0 (transparent or uncovered).
     for (uint32_t pixel : picture->pixels)
         check((pixel >> 24) == 0xFF || pixel == 0, "pixel neither opaque nor clear");

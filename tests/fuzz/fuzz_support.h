@@ -53,8 +53,8 @@ public:
 private:
     PrivateDir() {
         const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                              "/pellmark-fuzz-XXXXXX";
+        std::string pattern =
+            std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/pellmark-fuzz-XXXXXX";
         if (::mkdtemp(pattern.data()) == nullptr) fail("cannot make the private temporary folder");
         path_ = pattern;
     }

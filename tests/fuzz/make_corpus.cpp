@@ -124,7 +124,8 @@ void writeToolTypeSeeds(SeedFolder& seeds) {
     seeds.add("lower_case_crlf", fromText("graphicsdir=my pics/\r\nhowmanytowin=+4\r\n"));
     seeds.add("disabled_then_bare", fromText("(GRAPHICSDIR=x)\nGRAPHICSDIR\nHOWMANYTOWIN\n"));
     seeds.add("huge_number", fromText("HOWMANYTOWIN=-99999999999999999999\n"));
-    seeds.add("long_folder", fromText("GRAPHICSDIR=" + std::string(250, 'd') + "/" + std::string(40, 'e') + "\n"));
+    seeds.add("long_folder",
+              fromText("GRAPHICSDIR=" + std::string(250, 'd') + "/" + std::string(40, 'e') + "\n"));
 }
 
 }  // namespace

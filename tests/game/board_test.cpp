@@ -113,15 +113,23 @@ const LineCase kLineCases[] = {
     {"SixInARow", 5, MARK_O, rowRun(6, 3, 8), MARK_X, {}, true},
     {"RowStartingAtLeftEdge", 5, MARK_X, rowRun(0, 1, 5), MARK_O, {}, true},
     {"RowDoesNotWrapIntoNextRow", 5, MARK_O, joined(rowRun(3, 12, 15), {{1, 4}}), MARK_X, {}, false},
-    {"ColumnDoesNotWrapIntoNextColumn", 5, MARK_O, joined(columnRun(6, 9, 12), {{7, 0}}), MARK_X, {},
-     false},
+    {"ColumnDoesNotWrapIntoNextColumn", 5, MARK_O, joined(columnRun(6, 9, 12), {{7, 0}}), MARK_X, {}, false},
     {"ColumnOfFive", 5, MARK_X, columnRun(15, 8, 12), MARK_O, {}, true},
-    {"BrokenByOtherMarkReachesThree", 4, MARK_O, {{1, 5}, {2, 5}, {3, 5}, {5, 5}, {6, 5}}, MARK_X,
-     {{4, 5}}, false},
-    {"BrokenByOtherMarkStillHasThree", 3, MARK_O, {{1, 5}, {2, 5}, {3, 5}, {5, 5}, {6, 5}}, MARK_X,
-     {{4, 5}}, true},
-    {"BrokenByEmptyCell", 5, MARK_O, {{4, 2}, {4, 3}, {4, 4}, {4, 6}, {4, 7}, {4, 8}}, MARK_X, {},
+    {"BrokenByOtherMarkReachesThree",
+     4,
+     MARK_O,
+     {{1, 5}, {2, 5}, {3, 5}, {5, 5}, {6, 5}},
+     MARK_X,
+     {{4, 5}},
      false},
+    {"BrokenByOtherMarkStillHasThree",
+     3,
+     MARK_O,
+     {{1, 5}, {2, 5}, {3, 5}, {5, 5}, {6, 5}},
+     MARK_X,
+     {{4, 5}},
+     true},
+    {"BrokenByEmptyCell", 5, MARK_O, {{4, 2}, {4, 3}, {4, 4}, {4, 6}, {4, 7}, {4, 8}}, MARK_X, {}, false},
     {"DownRightAtTopRightCorner", 5, MARK_O, diagonalRun(11, 0, +1, 5), MARK_X, {}, true},
     {"DownLeftAtTopLeftCorner", 5, MARK_O, diagonalRun(5, 0, -1, 5), MARK_X, {}, true},
     {"DownRightAtBottomRightCorner", 5, MARK_O, diagonalRun(11, 8, +1, 5), MARK_X, {}, true},
@@ -130,8 +138,13 @@ const LineCase kLineCases[] = {
     {"DownRightAtBottomLeftCorner", 5, MARK_X, diagonalRun(1, 8, +1, 5), MARK_O, {}, true},
     {"FourOnDiagonalAgainstLeftEdge", 5, MARK_O, diagonalRun(4, 1, -1, 4), MARK_X, {}, false},
     {"FourOnDiagonalAgainstRightEdge", 5, MARK_O, diagonalRun(12, 0, +1, 4), MARK_X, {}, false},
-    {"DiagonalBrokenByOtherMark", 5, MARK_O, joined(diagonalRun(2, 2, +1, 3), diagonalRun(6, 6, +1, 3)),
-     MARK_X, {{5, 5}}, false},
+    {"DiagonalBrokenByOtherMark",
+     5,
+     MARK_O,
+     joined(diagonalRun(2, 2, +1, 3), diagonalRun(6, 6, +1, 3)),
+     MARK_X,
+     {{5, 5}},
+     false},
     {"FullColumnAtThirteen", 13, MARK_O, columnRun(9, 0, 12), MARK_X, {}, true},
     {"LongDiagonalAtThirteen", 13, MARK_X, diagonalRun(1, 0, +1, 13), MARK_O, {}, true},
     {"LongDownLeftDiagonalAtThirteen", 13, MARK_X, diagonalRun(15, 0, -1, 13), MARK_O, {}, true},
@@ -148,7 +161,9 @@ const LineCase kLineCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Board, LineTest, ::testing::ValuesIn(kLineCases),
-                         [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<LineCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // --- What winLength does on its own ---------------------------------------
 
@@ -224,7 +239,8 @@ TEST_F(WinLengthTest, LineTestChangesNothing) {
     std::mt19937 random(7);
     for (int32_t column = 0; column < kBoardColumnSlots; ++column)
         for (int32_t row = 0; row < kBoardRowSlots; ++row)
-            if (column >= kFirstColumn && row <= kLastRow) Board[column][row] = static_cast<int32_t>(random() % 3);
+            if (column >= kFirstColumn && row <= kLastRow)
+                Board[column][row] = static_cast<int32_t>(random() % 3);
     int32_t before[kBoardColumnSlots][kBoardRowSlots];
     std::memcpy(before, Board, sizeof Board);
     for (int32_t length = 0; length <= 16; ++length) {

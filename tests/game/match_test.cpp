@@ -191,16 +191,14 @@ TEST_P(WinLengthMatchTest, DecidesWhichGamesCanBeWon) {
     EXPECT_EQ(scoreO, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Match, WinLengthMatchTest,
-                         ::testing::Values(WinLengthMatchCase{0, true, true, true},
-                                           WinLengthMatchCase{1, true, true, true},
-                                           WinLengthMatchCase{5, false, true, true},
-                                           WinLengthMatchCase{13, false, true, true},
-                                           WinLengthMatchCase{14, false, true, false},
-                                           WinLengthMatchCase{15, false, true, false},
-                                           WinLengthMatchCase{16, false, false, false},
-                                           WinLengthMatchCase{-1, false, false, false},
-                                           WinLengthMatchCase{INT32_MIN, false, false, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Match, WinLengthMatchTest,
+    ::testing::Values(WinLengthMatchCase{0, true, true, true}, WinLengthMatchCase{1, true, true, true},
+                      WinLengthMatchCase{5, false, true, true}, WinLengthMatchCase{13, false, true, true},
+                      WinLengthMatchCase{14, false, true, false}, WinLengthMatchCase{15, false, true, false},
+                      WinLengthMatchCase{16, false, false, false},
+                      WinLengthMatchCase{-1, false, false, false},
+                      WinLengthMatchCase{INT32_MIN, false, false, false}));
 
 // --- New Game ----------------------------------------------------------------
 
@@ -213,7 +211,8 @@ TEST_F(MatchTest, NewGameRelabelsClearsEveryCellInRowOrderThenClosesAndRedraws) 
 
     Calls expected{"setNewGameLabel(\"Restart Game\")"};
     for (int32_t row = 0; row <= 12; ++row)
-        for (int32_t column = 1; column <= 15; ++column) expected.push_back(cellCall(row, column, MARK_EMPTY));
+        for (int32_t column = 1; column <= 15; ++column)
+            expected.push_back(cellCall(row, column, MARK_EMPTY));
     expected.push_back("closeResult()");
     expected.push_back("refreshMainFrame()");
     ASSERT_EQ(viewCallTexts(), expected);
@@ -221,9 +220,9 @@ TEST_F(MatchTest, NewGameRelabelsClearsEveryCellInRowOrderThenClosesAndRedraws) 
     const std::vector<ViewCall>& calls = viewCalls();
     EXPECT_EQ(calls[0].textPointer, labelText);
     // Each cell is pictured empty before it is cleared.
-    EXPECT_EQ(calls[1 + 0].cellBefore, MARK_O);     // id 0
-    EXPECT_EQ(calls[1 + 37].cellBefore, MARK_X);    // id 37
-    EXPECT_EQ(calls[1 + 194].cellBefore, MARK_X);   // id 194
+    EXPECT_EQ(calls[1 + 0].cellBefore, MARK_O);    // id 0
+    EXPECT_EQ(calls[1 + 37].cellBefore, MARK_X);   // id 37
+    EXPECT_EQ(calls[1 + 194].cellBefore, MARK_X);  // id 194
     EXPECT_EQ(calls[1 + 100].cellBefore, MARK_EMPTY);
 
     for (int32_t column = 0; column < kBoardColumnSlots; ++column)
@@ -305,7 +304,8 @@ TEST_F(MatchTest, ResetStatsAfterAWinZeroesBothScoresAndTouchesNothingElse) {
     clearViewCalls();
 
     resetStats();
-    EXPECT_EQ(viewCallTexts(), (Calls{"setScoreLabel(1, \"player O: 0\")", "setScoreLabel(2, \"Player X: 0\")"}));
+    EXPECT_EQ(viewCallTexts(),
+              (Calls{"setScoreLabel(1, \"player O: 0\")", "setScoreLabel(2, \"Player X: 0\")"}));
     const std::vector<ViewCall>& calls = viewCalls();
     EXPECT_EQ(calls[0].scoreO, 0);
     EXPECT_EQ(calls[0].scoreX, 3) << "X's score is cleared in the second step";
@@ -336,7 +336,8 @@ TEST_F(MatchTest, FullBoardWithoutALineStaysInPlay) {
     std::vector<uint16_t> xCells;
     std::vector<uint16_t> oCells;
     for (int32_t id = 0; id <= kLastCellId; ++id)
-        (drawPattern(rowOf(id), columnOf(id)) == MARK_X ? xCells : oCells).push_back(static_cast<uint16_t>(id));
+        (drawPattern(rowOf(id), columnOf(id)) == MARK_X ? xCells : oCells)
+            .push_back(static_cast<uint16_t>(id));
     ASSERT_EQ(xCells.size(), 98u);
     ASSERT_EQ(oCells.size(), 97u);
 
@@ -375,8 +376,17 @@ TEST_F(MatchTest, WholeRunPlayedThroughButtonIds) {
     // Game 1: X builds the down-left diagonal from (column 9, row 3) while O
     // plays row 10; O presses a taken cell once and the About button once.
     const uint16_t game1[] = {
-        idOf(3, 9),  idOf(10, 1), idOf(4, 8), idOf(10, 1) /* taken */, idOf(10, 2), CMD_ABOUT,
-        idOf(5, 7),  idOf(10, 3), idOf(6, 6), idOf(10, 5), idOf(7, 5) /* X wins */,
+        idOf(3, 9),
+        idOf(10, 1),
+        idOf(4, 8),
+        idOf(10, 1) /* taken */,
+        idOf(10, 2),
+        CMD_ABOUT,
+        idOf(5, 7),
+        idOf(10, 3),
+        idOf(6, 6),
+        idOf(10, 5),
+        idOf(7, 5) /* X wins */,
         idOf(10, 4) /* ignored: game over */,
     };
     for (uint16_t id : game1) release(id);
@@ -389,8 +399,8 @@ TEST_F(MatchTest, WholeRunPlayedThroughButtonIds) {
     // Game 2: O, who lost, opens; O wins with a column.
     clearViewCalls();
     const uint16_t game2[] = {
-        CMD_NEW_GAME, idOf(0, 14), idOf(0, 1), idOf(1, 14), idOf(0, 2), idOf(2, 14),
-        idOf(0, 3),   idOf(3, 14), idOf(0, 4), idOf(4, 14) /* O wins */,
+        CMD_NEW_GAME, idOf(0, 14), idOf(0, 1),  idOf(1, 14), idOf(0, 2),
+        idOf(2, 14),  idOf(0, 3),  idOf(3, 14), idOf(0, 4),  idOf(4, 14) /* O wins */,
     };
     for (uint16_t id : game2) release(id);
     EXPECT_EQ(gameOver, 1);

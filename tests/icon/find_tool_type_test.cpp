@@ -12,31 +12,25 @@ const char* const kEntries[] = {
     "(HOWMANYTOWIN=3)",  // disabled entry
     "HOWMANYTOWINX=3",   // longer name
     "howManyToWin=7",
-    "HOWMANYTOWIN=9",    // later duplicate, never reached
-    "DONOTWAIT",
-    "EMPTY=",
-    "GRAPHICSDIR=a=b",
-    "\xC4NDERN=1",
-    nullptr,
+    "HOWMANYTOWIN=9",  // later duplicate, never reached
+    "DONOTWAIT",        "EMPTY=", "GRAPHICSDIR=a=b", "\xC4NDERN=1", nullptr,
 };
 
 struct LookupCase {
     const char* name;
-    int entry;           // index in kEntries of the match, -1 for none
+    int entry;  // index in kEntries of the match, -1 for none
     const char* value;
 };
 
 const LookupCase kLookups[] = {
-    {"HOWMANYTOWIN", 2, "7"},      // case ignored, first match wins over later and skipped ones
-    {"howmanytowin", 2, "7"},
-    {"HOWMANYTOWINX", 1, "3"},
-    {"DONOTWAIT", 4, ""},          // entry without "=": empty value
-    {"donotWait", 4, ""},
-    {"EMPTY", 5, ""},
-    {"GRAPHICSDIR", 6, "a=b"},     // only the first "=" separates
-    {"HOWMANY", -1, nullptr},      // the entry goes on with a letter, not "="
-    {"DONOTWAITNOW", -1, nullptr}, // the entry ends before the name does
-    {"\xE4NDERN", -1, nullptr},    // case is ignored for ASCII letters only
+    {"HOWMANYTOWIN", 2, "7"},  // case ignored, first match wins over later and skipped ones
+    {"howmanytowin", 2, "7"},      {"HOWMANYTOWINX", 1, "3"},
+    {"DONOTWAIT", 4, ""},  // entry without "=": empty value
+    {"donotWait", 4, ""},          {"EMPTY", 5, ""},
+    {"GRAPHICSDIR", 6, "a=b"},      // only the first "=" separates
+    {"HOWMANY", -1, nullptr},       // the entry goes on with a letter, not "="
+    {"DONOTWAITNOW", -1, nullptr},  // the entry ends before the name does
+    {"\xE4NDERN", -1, nullptr},     // case is ignored for ASCII letters only
     {"NOTTHERE", -1, nullptr},
 };
 
@@ -52,8 +46,8 @@ TEST(FindToolType, MatchesByNameThenEqualsOrEnd) {
         EXPECT_STREQ(found, c.value);
         // The value is the tail of the matching entry itself, not a copy.
         const char* entry = kEntries[c.entry];
-        EXPECT_EQ(found, entry + std::char_traits<char>::length(entry) -
-                             std::char_traits<char>::length(c.value));
+        EXPECT_EQ(found,
+                  entry + std::char_traits<char>::length(entry) - std::char_traits<char>::length(c.value));
     }
 }
 

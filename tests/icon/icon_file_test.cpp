@@ -34,7 +34,7 @@ TEST(GetDiskObject, ReadsNamePlusInfoFromTheCurrentFolder) {
     icon_writer::writeFile("other", icon_writer::textIcon({"A=1"}));
 
     EXPECT_TRUE(readable("sub/prog"));
-    EXPECT_FALSE(readable("prog"));         // not in the current folder
+    EXPECT_FALSE(readable("prog"));           // not in the current folder
     EXPECT_FALSE(readable("sub/prog.info"));  // ".info" is always added
     EXPECT_FALSE(readable("other"));
     EXPECT_FALSE(readable(""));

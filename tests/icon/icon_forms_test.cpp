@@ -138,16 +138,20 @@ const ClassicDamage kClassicDamages[] = {
          for (size_t i = 4; i < 8; ++i) b[at.firstImage + i] = 0xFF;
          b[at.firstImage + 9] = 8;
      }},
-    {"default tool length 0", [](Bytes& b, const icon_writer::ClassicLayout& at) { icon_writer::set32(b, at.defaultTool, 0); }},
+    {"default tool length 0",
+     [](Bytes& b, const icon_writer::ClassicLayout& at) { icon_writer::set32(b, at.defaultTool, 0); }},
     {"default tool length past the end",
-     [](Bytes& b, const icon_writer::ClassicLayout& at) { icon_writer::set32(b, at.defaultTool, 0xFFFFFFFF); }},
+     [](Bytes& b, const icon_writer::ClassicLayout& at) {
+         icon_writer::set32(b, at.defaultTool, 0xFFFFFFFF);
+     }},
     {"default tool without its zero",
      [](Bytes& b, const icon_writer::ClassicLayout& at) { b[at.toolTypes - 1] = 'x'; }},
     {"default tool with an inner zero",
      [](Bytes& b, const icon_writer::ClassicLayout& at) { b[at.defaultTool + 7] = 0; }},
     {"tool type array size not a multiple of 4",
      [](Bytes& b, const icon_writer::ClassicLayout& at) { icon_writer::set32(b, at.toolTypes, 15); }},
-    {"tool type array size 0", [](Bytes& b, const icon_writer::ClassicLayout& at) { icon_writer::set32(b, at.toolTypes, 0); }},
+    {"tool type array size 0",
+     [](Bytes& b, const icon_writer::ClassicLayout& at) { icon_writer::set32(b, at.toolTypes, 0); }},
     {"one tool type more than stored",
      [](Bytes& b, const icon_writer::ClassicLayout& at) { icon_writer::set32(b, at.toolTypes, 20); }},
     {"huge tool type count",
@@ -155,8 +159,11 @@ const ClassicDamage kClassicDamages[] = {
     {"tool type length 0",
      [](Bytes& b, const icon_writer::ClassicLayout& at) { icon_writer::set32(b, at.toolTypes + 4, 0); }},
     {"tool type length past the end",
-     [](Bytes& b, const icon_writer::ClassicLayout& at) { icon_writer::set32(b, at.toolTypes + 4, 0x7FFFFFFF); }},
-    {"last tool type without its zero", [](Bytes& b, const icon_writer::ClassicLayout& at) { b[at.end - 1] = 'x'; }},
+     [](Bytes& b, const icon_writer::ClassicLayout& at) {
+         icon_writer::set32(b, at.toolTypes + 4, 0x7FFFFFFF);
+     }},
+    {"last tool type without its zero",
+     [](Bytes& b, const icon_writer::ClassicLayout& at) { b[at.end - 1] = 'x'; }},
     {"tool type with an inner zero",
      [](Bytes& b, const icon_writer::ClassicLayout& at) { b[at.toolTypes + 8 + 3] = 0; }},
 };
@@ -183,8 +190,8 @@ TEST_F(IconFormsTest, PngAttributesStopAtAnUnknownTag) {
     for (uint32_t stop : stops) {
         SCOPED_TRACE(stop);
         // After the stop come bytes that would be refused if they were read as attributes.
-        Bytes data = icon_writer::icOnData({icon_writer::toolType("A=1"), icon_writer::toolType(""),
-                                            icon_writer::valueAttribute(stop, 0)});
+        Bytes data = icon_writer::icOnData(
+            {icon_writer::toolType("A=1"), icon_writer::toolType(""), icon_writer::valueAttribute(stop, 0)});
         data.insert(data.end(), {0x80, 0x00, 0x10, 0x0B, 'B'});
         EXPECT_EQ(read(icon_writer::pngImage(data)), std::optional<Entries>(Entries{"A=1", ""}));
     }
@@ -205,11 +212,11 @@ TEST_F(IconFormsTest, PngToolTypesComeFromTheFirstImagesIconChunkOnly) {
 
     // Two icon chunks in one image: the first counts.
     Bytes twice = icon_writer::pngSignature();
-    for (const Bytes& chunk : {icon_writer::pngHeaderChunk(),
-                               icon_writer::pngChunk("IDAT", Bytes(10, 0x11)),
-                               icon_writer::pngChunk("icOn", icon_writer::icOnData({icon_writer::toolType("A=1")})),
-                               icon_writer::pngChunk("icOn", icon_writer::icOnData({icon_writer::toolType("B=2")})),
-                               icon_writer::pngChunk("IEND", {})}) {
+    for (const Bytes& chunk :
+         {icon_writer::pngHeaderChunk(), icon_writer::pngChunk("IDAT", Bytes(10, 0x11)),
+          icon_writer::pngChunk("icOn", icon_writer::icOnData({icon_writer::toolType("A=1")})),
+          icon_writer::pngChunk("icOn", icon_writer::icOnData({icon_writer::toolType("B=2")})),
+          icon_writer::pngChunk("IEND", {})}) {
         twice.insert(twice.end(), chunk.begin(), chunk.end());
     }
     EXPECT_EQ(read(twice), std::optional<Entries>(Entries{"A=1"}));

@@ -19,9 +19,9 @@ TEST(DesktopArguments, AFileBecomesItsIconsNameAndFolder) {
         {"/home/ann/boards/big.info", "/home/ann/boards", "big"},
         {"dir/", "dir", ""},
         {"my boards/a big one.info", "my boards", "a big one"},
-        {".info", ".", ".info"},          // nothing before the ending: not an icon's ending
-        {"x.info.info", ".", "x.info"},   // one ending comes off
-        {"big.INFO", ".", "big.INFO"},    // endings are matched as written
+        {".info", ".", ".info"},         // nothing before the ending: not an icon's ending
+        {"x.info.info", ".", "x.info"},  // one ending comes off
+        {"big.INFO", ".", "big.INFO"},   // endings are matched as written
         {"a//b.info", "a/", "b"},
         {"", ".", ""},
     };

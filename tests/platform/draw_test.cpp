@@ -138,18 +138,19 @@ TEST(DrawBevel, EdgeAndCornerColours) {
         SCOPED_TRACE(bc.recessed ? "recessed" : "raised");
         Canvas c = blankCanvas(12, 10);
         drawBevel(c, {1, 1, 10, 8}, bc.recessed, {1, 1, 10, 8});
-        EXPECT_EQ(c.at(1, 1), bc.light);    // top-left corner
-        EXPECT_EQ(c.at(5, 1), bc.light);    // top edge
-        EXPECT_EQ(c.at(1, 5), bc.light);    // left edge
-        EXPECT_EQ(c.at(1, 8), bc.light);    // bottom-left corner belongs to the left edge
-        EXPECT_EQ(c.at(10, 1), bc.dark);    // top-right corner belongs to the right edge
-        EXPECT_EQ(c.at(10, 5), bc.dark);    // right edge
-        EXPECT_EQ(c.at(5, 8), bc.dark);     // bottom edge
-        EXPECT_EQ(c.at(10, 8), bc.dark);    // bottom-right corner
+        EXPECT_EQ(c.at(1, 1), bc.light);  // top-left corner
+        EXPECT_EQ(c.at(5, 1), bc.light);  // top edge
+        EXPECT_EQ(c.at(1, 5), bc.light);  // left edge
+        EXPECT_EQ(c.at(1, 8), bc.light);  // bottom-left corner belongs to the left edge
+        EXPECT_EQ(c.at(10, 1), bc.dark);  // top-right corner belongs to the right edge
+        EXPECT_EQ(c.at(10, 5), bc.dark);  // right edge
+        EXPECT_EQ(c.at(5, 8), bc.dark);   // bottom edge
+        EXPECT_EQ(c.at(10, 8), bc.dark);  // bottom-right corner
         // The face and everything outside the frame are untouched.
         for (int y = 0; y < 10; ++y) {
             for (int x = 0; x < 12; ++x) {
-                const bool edge = (x == 1 || x == 10 || y == 1 || y == 8) && x >= 1 && x <= 10 && y >= 1 && y <= 8;
+                const bool edge =
+                    (x == 1 || x == 10 || y == 1 || y == 8) && x >= 1 && x <= 10 && y >= 1 && y <= 8;
                 if (!edge) {
                     ASSERT_EQ(c.at(x, y), kBlank) << x << "," << y;
                 }
@@ -185,15 +186,13 @@ Canvas picture(int w, int h, std::vector<uint32_t> pixels) {
 
 TEST(DrawPicture, TransparentPixelsAreSkipped) {
     // Alpha below half is a hole, from half upwards the pixel is copied as opaque.
-    const Canvas pic = picture(3, 2, {0xff112233, 0x00ffffff, 0x7f445566,
-                                      0x80778899, 0x01abcdef, 0xffaabbcc});
+    const Canvas pic =
+        picture(3, 2, {0xff112233, 0x00ffffff, 0x7f445566, 0x80778899, 0x01abcdef, 0xffaabbcc});
     Canvas c = blankCanvas(5, 4);
     drawPicture(c, pic, 1, 1, {0, 0, 5, 4});
     const std::vector<uint32_t> expected = {
-        kBlank, kBlank,     kBlank, kBlank,     kBlank,
-        kBlank, 0xff112233, kBlank, kBlank,     kBlank,
-        kBlank, 0xff778899, kBlank, 0xffaabbcc, kBlank,
-        kBlank, kBlank,     kBlank, kBlank,     kBlank,
+        kBlank, kBlank,     kBlank, kBlank,     kBlank, kBlank, 0xff112233, kBlank, kBlank, kBlank,
+        kBlank, 0xff778899, kBlank, 0xffaabbcc, kBlank, kBlank, kBlank,     kBlank, kBlank, kBlank,
     };
     EXPECT_EQ(c.pixels, expected);
 }
@@ -267,9 +266,7 @@ TEST(DrawText, ClipsAndMapsCoverageRows) {
     TextImage text;
     text.width = 3;
     text.height = 3;
-    text.coverage = {255, 0, 0,
-                     0, 255, 0,
-                     0, 0, 255};
+    text.coverage = {255, 0, 0, 0, 255, 0, 0, 0, 255};
     Canvas c = blankCanvas(4, 4);
     drawText(c, text, -1, 0, kInk, {0, 0, 4, 2});
     // Shifted one left and clipped to the top two rows: only (0,1) is inked.

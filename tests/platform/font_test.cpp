@@ -62,12 +62,14 @@ TEST_F(FontTest, RenderedLineHasInkAndMatchesMeasuredWidth) {
         EXPECT_EQ(image.width, textWidth(text));
         EXPECT_GT(image.width, 0);
         EXPECT_EQ(image.height, fontLineHeight());
-        ASSERT_EQ(image.coverage.size(), static_cast<size_t>(image.width) * static_cast<size_t>(image.height));
+        ASSERT_EQ(image.coverage.size(),
+                  static_cast<size_t>(image.width) * static_cast<size_t>(image.height));
     }
     const TextImage image = renderText("Player O: 0");
     EXPECT_GT(*std::max_element(image.coverage.begin(), image.coverage.end()), 200);
     // Anti-aliased edges give partial coverage as well as full ink and background.
-    EXPECT_TRUE(std::any_of(image.coverage.begin(), image.coverage.end(), [](uint8_t c) { return c > 0 && c < 255; }));
+    EXPECT_TRUE(std::any_of(image.coverage.begin(), image.coverage.end(),
+                            [](uint8_t c) { return c > 0 && c < 255; }));
     EXPECT_TRUE(std::any_of(image.coverage.begin(), image.coverage.end(), [](uint8_t c) { return c == 0; }));
     // Longer text is wider.
     EXPECT_GT(textWidth("Player O: 10"), textWidth("Player O: 0"));
@@ -100,9 +102,9 @@ TEST_F(FontTest, OverhangingInkIsCutAtTheLineEnds) {
         const char* withRoom;
         int offset;
     } cases[] = {
-        {"j", " j", space},     // hangs out on the left
-        {"f", "f ", 0},         // on the right
-        {"_", " _ ", space},    // on both sides
+        {"j", " j", space},   // hangs out on the left
+        {"f", "f ", 0},       // on the right
+        {"_", " _ ", space},  // on both sides
         {"jjj", " jjj", space},
     };
     for (const auto& c : cases) {
@@ -115,7 +117,8 @@ TEST_F(FontTest, OverhangingInkIsCutAtTheLineEnds) {
         for (int y = 0; y < cut.height; ++y) {
             for (int x = 0; x < cut.width; ++x) {
                 const uint8_t expected = roomy.coverage[static_cast<size_t>(y * roomy.width + c.offset + x)];
-                EXPECT_EQ(cut.coverage[static_cast<size_t>(y * cut.width + x)], expected) << "at " << x << "," << y;
+                EXPECT_EQ(cut.coverage[static_cast<size_t>(y * cut.width + x)], expected)
+                    << "at " << x << "," << y;
                 inked = inked || expected != 0;
             }
         }
@@ -190,7 +193,10 @@ TEST_F(FontTest, MalformedUtf8RendersReplacementCharacters) {
         {"sequence cut by a letter", "\xE2\x82x", r + "x"},
         {"sequence cut by another sequence", "\xE2\xC3\xA9", r + "\u00E9"},
         {"lone continuation byte", "\x80", r},
-        {"continuation bytes between letters", "a\x80\xBF" "b", "a" + r + r + "b"},
+        {"continuation bytes between letters",
+         "a\x80\xBF"
+         "b",
+         "a" + r + r + "b"},
         {"overlong two-byte slash", "\xC0\xAF", r + r},
         {"overlong three-byte slash", "\xE0\x80\xAF", r + r + r},
         {"overlong four-byte slash", "\xF0\x80\x80\xAF", r + r + r + r},
@@ -238,8 +244,8 @@ TEST(FontLifetime, NoFontToFindFailsCleanly) {
     const TempFolder folder("pellmark-font");
     const std::filesystem::path& dir = folder.path();
     const std::filesystem::path config = dir / "fonts.conf";
-    std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig><dir>" << dir.string() << "</dir><cachedir>"
-                          << (dir / "cache").string() << "</cachedir></fontconfig>\n";
+    std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig><dir>" << dir.string()
+                          << "</dir><cachedir>" << (dir / "cache").string() << "</cachedir></fontconfig>\n";
     const char* previous = std::getenv("FONTCONFIG_FILE");
     const std::string saved = previous != nullptr ? previous : "";
     setenv("FONTCONFIG_FILE", config.c_str(), 1);

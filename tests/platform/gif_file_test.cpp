@@ -8,12 +8,12 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <functional>
-#include <new>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <future>
+#include <new>
 #include <random>
 #include <string>
 
@@ -114,13 +114,15 @@ TEST_P(GifRoundTrip, DecodesEveryPixelExactly) {
     expectPixels(*canvas, picture);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Variants, GifRoundTrip,
-    ::testing::Values(RoundTrip{"Plain", false, -1, false}, RoundTrip{"Interlaced", true, -1, false},
-                      RoundTrip{"Transparent", false, 2, false},
-                      RoundTrip{"InterlacedTransparent", true, 0, false},
-                      RoundTrip{"LocalPalette", false, -1, true}),
-    [](const ::testing::TestParamInfo<RoundTrip>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Variants, GifRoundTrip,
+                         ::testing::Values(RoundTrip{"Plain", false, -1, false},
+                                           RoundTrip{"Interlaced", true, -1, false},
+                                           RoundTrip{"Transparent", false, 2, false},
+                                           RoundTrip{"InterlacedTransparent", true, 0, false},
+                                           RoundTrip{"LocalPalette", false, -1, true}),
+                         [](const ::testing::TestParamInfo<RoundTrip>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(GifFileTest, InterlacedHeightsThatEndInEveryPass) {
     for (int height = 1; height <= 9; ++height) {
@@ -236,14 +238,16 @@ TEST_F(GifFileTest, TruncatedFilesAreRejected) {
     };
     for (const Cut& cut : cuts) {
         ASSERT_LT(cut.keep, gif.bytes.size()) << cut.where;
-        const std::vector<uint8_t> bytes(gif.bytes.begin(), gif.bytes.begin() + static_cast<std::ptrdiff_t>(cut.keep));
+        const std::vector<uint8_t> bytes(gif.bytes.begin(),
+                                         gif.bytes.begin() + static_cast<std::ptrdiff_t>(cut.keep));
         EXPECT_FALSE(load(bytes).has_value()) << cut.where;
     }
 }
 
 TEST_F(GifFileTest, HeaderOnlyFileWithNoImageIsRejected) {
     auto gif = gifwriter::encode(stripes());
-    std::vector<uint8_t> bytes(gif.bytes.begin(), gif.bytes.begin() + static_cast<std::ptrdiff_t>(gif.imageDescriptor));
+    std::vector<uint8_t> bytes(gif.bytes.begin(),
+                               gif.bytes.begin() + static_cast<std::ptrdiff_t>(gif.imageDescriptor));
     bytes.push_back(';');
     EXPECT_FALSE(load(bytes).has_value());
 }
@@ -267,9 +271,8 @@ TEST_F(GifFileTest, ClaimedSizesBeyondTheLimitAreRejectedAtOnce) {
         gifwriter::claimScreenSize(gif, claim.screenWidth, claim.screenHeight);
         gifwriter::claimImageSize(gif, claim.imageWidth, claim.imageHeight);
         const std::string file = store(gif.bytes);
-        const size_t largest = largestAllocationDuring([&] {
-            EXPECT_FALSE(loadGifFile(file.c_str()).has_value()) << claim.what;
-        });
+        const size_t largest = largestAllocationDuring(
+            [&] { EXPECT_FALSE(loadGifFile(file.c_str()).has_value()) << claim.what; });
         // Nothing of the claimed size is ever allocated: a row or a canvas for it would be.
         EXPECT_LT(largest, 64u * 1024) << claim.what;
     }

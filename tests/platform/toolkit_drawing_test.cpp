@@ -177,7 +177,8 @@ TEST_F(ToolkitDrawing, ExposeRedrawsTheWholeWindowAsItNowIs) {
     Object* w = window(group(true, true, {label, cell}));
     ASSERT_NE(open(w), nullptr);
     SetAttrs(cell, {{GA_Image, other}});
-    EXPECT_EQ(differingArea(crop(testWindowPixels(w), pictureArea(cell, image)), *testPicture(image)), Rect{});
+    EXPECT_EQ(differingArea(crop(testWindowPixels(w), pictureArea(cell, image)), *testPicture(image)),
+              Rect{});
     expose(w);
     const Canvas shown = testWindowPixels(w);
     EXPECT_EQ(differingArea(crop(shown, pictureArea(cell, other)), *testPicture(other)), Rect{});

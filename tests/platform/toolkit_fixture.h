@@ -2,10 +2,10 @@
 // small GIF pictures on disk, pixel comparisons and a bounded idle step for Wait.
 #pragma once
 
-#include "platform/toolkit/exec.h"
-#include "platform/toolkit/intuition.h"
 #include "platform/startup/startup.h"
 #include "platform/testing/testing.h"
+#include "platform/toolkit/exec.h"
+#include "platform/toolkit/intuition.h"
 
 #include "support/gif_writer.h"
 #include "support/temp_folder.h"
@@ -20,7 +20,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
 
 namespace toolkit_test {
 
@@ -41,7 +40,8 @@ inline gifwriter::Picture bandedPicture(int width, int height, int shift = 0) {
     picture.pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            picture.pixels[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>((x + 2 * y + shift) % 4);
+            picture.pixels[static_cast<size_t>(y) * width + x] =
+                static_cast<uint8_t>((x + 2 * y + shift) % 4);
     return picture;
 }
 
@@ -83,8 +83,8 @@ protected:
 
     // A bitmap image of the given size, disposed after the windows.
     Object* picture(int width, int height, int shift = 0) {
-        const std::string file = writeGif("p" + std::to_string(pictures_.size()) + ".gif",
-                                          bandedPicture(width, height, shift));
+        const std::string file =
+            writeGif("p" + std::to_string(pictures_.size()) + ".gif", bandedPicture(width, height, shift));
         Object* image = NewObject(BITMAP_GetClass(), nullptr, {{BITMAP_SourceFile, file.c_str()}});
         EXPECT_NE(image, nullptr) << file;
         if (image) pictures_.push_back(image);
@@ -97,7 +97,8 @@ protected:
     }
     // A plain picture button: no bevel, no text, exactly the picture's size (32 × 32 for null).
     static Object* pictureButton(Object* image, uint16_t id = 0) {
-        return button({{GA_ID, id}, {BUTTON_BevelStyle, BVS_NONE}, {BUTTON_Transparent, 1}, {GA_Image, image}});
+        return button(
+            {{GA_ID, id}, {BUTTON_BevelStyle, BVS_NONE}, {BUTTON_Transparent, 1}, {GA_Image, image}});
     }
     static Object* group(bool vertical, bool spaceOuter, std::initializer_list<Object*> children,
                          std::initializer_list<TagItem> extra = {}) {
@@ -109,7 +110,8 @@ protected:
         return g;
     }
     Object* window(Object* root, std::initializer_list<TagItem> extra = {}) {
-        Object* w = NewObject(WINDOW_GetClass(), nullptr, {{WA_Title, "toolkit test"}, {WINDOW_Layout, root}});
+        Object* w =
+            NewObject(WINDOW_GetClass(), nullptr, {{WA_Title, "toolkit test"}, {WINDOW_Layout, root}});
         SetAttrs(w, TagList(extra.begin(), extra.size()));
         if (w) windows_.push_back(w);
         return w;
@@ -179,7 +181,8 @@ private:
 
 // Where two canvases differ; empty when they are the same size and equal.
 inline Rect differingArea(const Canvas& a, const Canvas& b) {
-    if (a.width != b.width || a.height != b.height) return {0, 0, std::max(a.width, b.width), std::max(a.height, b.height)};
+    if (a.width != b.width || a.height != b.height)
+        return {0, 0, std::max(a.width, b.width), std::max(a.height, b.height)};
     int x0 = a.width, y0 = a.height, x1 = -1, y1 = -1;
     for (int y = 0; y < a.height; ++y)
         for (int x = 0; x < a.width; ++x)
@@ -194,8 +197,9 @@ inline Rect differingArea(const Canvas& a, const Canvas& b) {
 }
 
 inline bool inside(Rect inner, Rect outer) {
-    return inner.empty() || (inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
-                             inner.y + inner.h <= outer.y + outer.h);
+    return inner.empty() ||
+           (inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
+            inner.y + inner.h <= outer.y + outer.h);
 }
 
 // The part of a canvas inside a rectangle.

@@ -63,13 +63,19 @@ void PrintTo(const PressCase& c, std::ostream* os) { *os << c.name; }
 const PressCase kPressCases[] = {
     {"ClickReportsRelease", {{'p', Spot::A}, {'r', Spot::A}}, {WMHI_GADGETUP | 1}},
     {"ReleaseOutsideReportsNothing", {{'p', Spot::A}, {'r', Spot::OuterPadding}}, {}},
-    {"MoveOutAndBackInReports", {{'p', Spot::A}, {'m', Spot::GapAB}, {'m', Spot::A}, {'r', Spot::A}}, {WMHI_GADGETUP | 1}},
-    {"MoveOutAndReleaseElsewhere", {{'p', Spot::A}, {'m', Spot::OuterPadding}, {'r', Spot::OuterPadding}}, {}},
+    {"MoveOutAndBackInReports",
+     {{'p', Spot::A}, {'m', Spot::GapAB}, {'m', Spot::A}, {'r', Spot::A}},
+     {WMHI_GADGETUP | 1}},
+    {"MoveOutAndReleaseElsewhere",
+     {{'p', Spot::A}, {'m', Spot::OuterPadding}, {'r', Spot::OuterPadding}},
+     {}},
     {"ReleaseOnAnotherButtonReportsNeither", {{'p', Spot::A}, {'m', Spot::D}, {'r', Spot::D}}, {}},
     {"PressElsewhereThenReleaseOnButton", {{'p', Spot::OuterPadding}, {'m', Spot::A}, {'r', Spot::A}}, {}},
     {"RightButtonDoesNothing", {{'p', Spot::A, 3}, {'r', Spot::A, 3}}, {}},
     {"MiddleButtonDoesNothing", {{'p', Spot::A, 2}, {'r', Spot::A, 2}}, {}},
-    {"OtherButtonReleaseLeavesLeftPress", {{'p', Spot::A}, {'r', Spot::A, 3}, {'r', Spot::A}}, {WMHI_GADGETUP | 1}},
+    {"OtherButtonReleaseLeavesLeftPress",
+     {{'p', Spot::A}, {'r', Spot::A, 3}, {'r', Spot::A}},
+     {WMHI_GADGETUP | 1}},
     {"ReadOnlyDoesNotReact", {{'p', Spot::B}, {'r', Spot::B}}, {}},
     {"DisabledDoesNotReact", {{'p', Spot::C}, {'r', Spot::C}}, {}},
     {"WithoutRelVerifyReportsNothing", {{'p', Spot::F}, {'r', Spot::F}}, {}},
@@ -77,7 +83,8 @@ const PressCase kPressCases[] = {
     {"GapBetweenCellsReportsNothing", {{'p', Spot::GapAB}, {'r', Spot::GapAB}}, {}},
     {"GroupWithRelVerifyNeverReports", {{'p', Spot::GapDE}, {'r', Spot::GapDE}}, {}},
     {"NestedButtonReportsItsOwnId", {{'p', Spot::E}, {'r', Spot::E}}, {WMHI_GADGETUP | 5}},
-    {"TwoClicksTwoResults", {{'p', Spot::D}, {'r', Spot::D}, {'p', Spot::A}, {'r', Spot::A}},
+    {"TwoClicksTwoResults",
+     {{'p', Spot::D}, {'r', Spot::D}, {'p', Spot::A}, {'r', Spot::A}},
      {WMHI_GADGETUP | 4, WMHI_GADGETUP | 1}},
 };
 
@@ -288,7 +295,10 @@ TEST_F(ToolkitInput, ABreakWhileWaitingOnlyForWindowsStaysPending) {
     });
     EXPECT_EQ(Wait(m), m);
     EXPECT_EQ(PendingSignals(), SIGBREAKF_CTRL_C);
-    testSetIdleStep([] { ADD_FAILURE() << "slept with the break pending"; Signal(SIGBREAKF_CTRL_C); });
+    testSetIdleStep([] {
+        ADD_FAILURE() << "slept with the break pending";
+        Signal(SIGBREAKF_CTRL_C);
+    });
     EXPECT_EQ(Wait(m | SIGBREAKF_CTRL_C), SIGBREAKF_CTRL_C);
     EXPECT_EQ(PendingSignals(), 0u);
 }

@@ -13,9 +13,9 @@ struct Extent {
 };
 
 struct ChildSpec {
-    Extent picture;                       // the child is a plain picture button of this size
-    std::optional<uint32_t> weightW;    // CHILD_WeightedWidth in its own list, when given
-    std::optional<uint32_t> weightH;    // CHILD_WeightedHeight in its own list, when given
+    Extent picture;                   // the child is a plain picture button of this size
+    std::optional<uint32_t> weightW;  // CHILD_WeightedWidth in its own list, when given
+    std::optional<uint32_t> weightH;  // CHILD_WeightedHeight in its own list, when given
 };
 
 struct LayoutCase {
@@ -35,40 +35,144 @@ void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
 const ChildSpec A{{10, 20}, {}, {}};
 const ChildSpec B{{40, 8}, {}, {}};
 const ChildSpec C{{32, 32}, {}, {}};
-ChildSpec fixedW(ChildSpec c) { c.weightW = 0; return c; }
-ChildSpec fixedH(ChildSpec c) { c.weightH = 0; return c; }
+ChildSpec fixedW(ChildSpec c) {
+    c.weightW = 0;
+    return c;
+}
+ChildSpec fixedH(ChildSpec c) {
+    c.weightH = 0;
+    return c;
+}
 
 // Outer spacing is 4 on every side, inner spacing 2 between neighbours.
 const LayoutCase kCases[] = {
-    {"HorizontalAtMinimum", false, true, {A, B, C}, LALIGN_LEFT, 0, 0, {94, 40},
+    {"HorizontalAtMinimum",
+     false,
+     true,
+     {A, B, C},
+     LALIGN_LEFT,
+     0,
+     0,
+     {94, 40},
      {{4, 4, 10, 32}, {16, 4, 40, 32}, {58, 4, 32, 32}}},
-    {"HorizontalWithoutOuterSpace", false, false, {A, B, C}, LALIGN_LEFT, 0, 0, {86, 32},
+    {"HorizontalWithoutOuterSpace",
+     false,
+     false,
+     {A, B, C},
+     LALIGN_LEFT,
+     0,
+     0,
+     {86, 32},
      {{0, 0, 10, 32}, {12, 0, 40, 32}, {54, 0, 32, 32}}},
-    {"VerticalAtMinimum", true, true, {A, B, C}, LALIGN_LEFT, 0, 0, {48, 72},
+    {"VerticalAtMinimum",
+     true,
+     true,
+     {A, B, C},
+     LALIGN_LEFT,
+     0,
+     0,
+     {48, 72},
      {{4, 4, 40, 20}, {4, 26, 40, 8}, {4, 36, 40, 32}}},
     {"SingleChild", false, true, {A}, LALIGN_LEFT, 0, 0, {18, 28}, {{4, 4, 10, 20}}},
     {"EmptyGroupIsItsSpacing", true, true, {}, LALIGN_LEFT, 0, 0, {8, 8}, {}},
-    {"ExtraWidthSharedEqually", false, true, {A, B, C}, LALIGN_LEFT, 124, 0, {124, 40},
+    {"ExtraWidthSharedEqually",
+     false,
+     true,
+     {A, B, C},
+     LALIGN_LEFT,
+     124,
+     0,
+     {124, 40},
      {{4, 4, 20, 32}, {26, 4, 50, 32}, {78, 4, 42, 32}}},
-    {"OddExtraWidthLosesNoPixel", false, true, {A, B, C}, LALIGN_LEFT, 125, 0, {125, 40},
+    {"OddExtraWidthLosesNoPixel",
+     false,
+     true,
+     {A, B, C},
+     LALIGN_LEFT,
+     125,
+     0,
+     {125, 40},
      {{4, 4, 20, 32}, {26, 4, 50, 32}, {78, 4, 43, 32}}},
-    {"WeightZeroKeepsMinimumWidth", false, true, {A, fixedW(B), C}, LALIGN_LEFT, 124, 0, {124, 40},
+    {"WeightZeroKeepsMinimumWidth",
+     false,
+     true,
+     {A, fixedW(B), C},
+     LALIGN_LEFT,
+     124,
+     0,
+     {124, 40},
      {{4, 4, 25, 32}, {31, 4, 40, 32}, {73, 4, 47, 32}}},
-    {"HeightWeightDoesNotStopWidthGrowth", false, true, {A, fixedH(B), C}, LALIGN_LEFT, 124, 0, {124, 40},
+    {"HeightWeightDoesNotStopWidthGrowth",
+     false,
+     true,
+     {A, fixedH(B), C},
+     LALIGN_LEFT,
+     124,
+     0,
+     {124, 40},
      {{4, 4, 20, 32}, {26, 4, 50, 32}, {78, 4, 42, 32}}},
-    {"WeightZeroKeepsMinimumHeight", true, true, {fixedH(A), B, C}, LALIGN_LEFT, 0, 92, {48, 92},
+    {"WeightZeroKeepsMinimumHeight",
+     true,
+     true,
+     {fixedH(A), B, C},
+     LALIGN_LEFT,
+     0,
+     92,
+     {48, 92},
      {{4, 4, 40, 20}, {4, 26, 40, 18}, {4, 46, 40, 42}}},
-    {"StretchedAcrossVertical", true, true, {A, B, C}, LALIGN_LEFT, 100, 0, {100, 72},
+    {"StretchedAcrossVertical",
+     true,
+     true,
+     {A, B, C},
+     LALIGN_LEFT,
+     100,
+     0,
+     {100, 72},
      {{4, 4, 92, 20}, {4, 26, 92, 8}, {4, 36, 92, 32}}},
-    {"StretchedAcrossHorizontal", false, true, {A, B, C}, LALIGN_LEFT, 0, 60, {94, 60},
+    {"StretchedAcrossHorizontal",
+     false,
+     true,
+     {A, B, C},
+     LALIGN_LEFT,
+     0,
+     60,
+     {94, 60},
      {{4, 4, 10, 52}, {16, 4, 40, 52}, {58, 4, 32, 52}}},
-    {"NoGrowingChildLeft", false, true, {fixedW(A), fixedW(B), fixedW(C)}, LALIGN_LEFT, 124, 0, {124, 40},
+    {"NoGrowingChildLeft",
+     false,
+     true,
+     {fixedW(A), fixedW(B), fixedW(C)},
+     LALIGN_LEFT,
+     124,
+     0,
+     {124, 40},
      {{4, 4, 10, 32}, {16, 4, 40, 32}, {58, 4, 32, 32}}},
-    {"NoGrowingChildCentred", false, true, {fixedW(A), fixedW(B), fixedW(C)}, LALIGN_CENTER, 124, 0, {124, 40},
+    {"NoGrowingChildCentred",
+     false,
+     true,
+     {fixedW(A), fixedW(B), fixedW(C)},
+     LALIGN_CENTER,
+     124,
+     0,
+     {124, 40},
      {{19, 4, 10, 32}, {31, 4, 40, 32}, {73, 4, 32, 32}}},
-    {"NoGrowingChildRight", false, true, {fixedW(A), fixedW(B), fixedW(C)}, LALIGN_RIGHT, 124, 0, {124, 40},
+    {"NoGrowingChildRight",
+     false,
+     true,
+     {fixedW(A), fixedW(B), fixedW(C)},
+     LALIGN_RIGHT,
+     124,
+     0,
+     {124, 40},
      {{34, 4, 10, 32}, {46, 4, 40, 32}, {88, 4, 32, 32}}},
-    {"RequestBelowMinimumIsIgnored", false, true, {A, B, C}, LALIGN_LEFT, 50, 10, {94, 40},
+    {"RequestBelowMinimumIsIgnored",
+     false,
+     true,
+     {A, B, C},
+     LALIGN_LEFT,
+     50,
+     10,
+     {94, 40},
      {{4, 4, 10, 32}, {16, 4, 40, 32}, {58, 4, 32, 32}}},
 };
 
@@ -78,7 +182,8 @@ TEST_P(LayoutBoxes, PlaceChildrenAndSizeTheWindow) {
     const LayoutCase& c = GetParam();
     std::vector<Object*> children;
     for (const ChildSpec& spec : c.children) {
-        std::vector<TagItem> tags{{BUTTON_BevelStyle, BVS_NONE}, {GA_Image, picture(spec.picture.w, spec.picture.h)}};
+        std::vector<TagItem> tags{{BUTTON_BevelStyle, BVS_NONE},
+                                  {GA_Image, picture(spec.picture.w, spec.picture.h)}};
         if (spec.weightW) tags.emplace_back(CHILD_WeightedWidth, *spec.weightW);
         if (spec.weightH) tags.emplace_back(CHILD_WeightedHeight, *spec.weightH);
         children.push_back(NewObject(nullptr, "button.gadget", TagList(tags)));

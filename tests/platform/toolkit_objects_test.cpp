@@ -2,9 +2,9 @@
 // copied text and bitmap images read from files.
 #include "toolkit_fixture.h"
 
-#include "platform/toolkit/bitmap.h"
 #include "platform/draw/gif_file.h"
 #include "platform/system/progdir.h"
+#include "platform/toolkit/bitmap.h"
 #include "platform/toolkit/window.h"
 
 #include <algorithm>
@@ -54,7 +54,8 @@ TEST_F(ToolkitObjects, AddingWhatCannotJoinChangesNothing) {
     Object* other = keep(group(true, false, {otherChild}));
     Object* image = picture(4, 4);
 
-    for (Object* child : {static_cast<Object*>(nullptr), image, inner, otherChild, g}) SetAttrs(g, {{LAYOUT_AddChild, child}});
+    for (Object* child : {static_cast<Object*>(nullptr), image, inner, otherChild, g})
+        SetAttrs(g, {{LAYOUT_AddChild, child}});
     SetAttrs(inner, {{LAYOUT_AddChild, g}});
     SetAttrs(inner, {{LAYOUT_AddChild, inner}});
     EXPECT_EQ(testChildren(g), std::vector<Object*>{inner});
@@ -123,8 +124,9 @@ TEST_F(ToolkitObjects, ReplacingALabelLeavesOneChild) {
 TEST_F(ToolkitObjects, DisposingAWindowClosesItAndFreesItsTree) {
     const size_t before = allWindowObjects().size();
     Object* inner = group(false, false, {button({{GA_Text, "a"}, {GA_ID, 1}}), pictureButton(nullptr, 2)});
-    Object* w = NewObject(WINDOW_GetClass(), nullptr,
-                          {{WA_Title, "disposed"}, {WINDOW_Layout, group(true, true, {inner, button({{GA_Text, "b"}})})}});
+    Object* w = NewObject(
+        WINDOW_GetClass(), nullptr,
+        {{WA_Title, "disposed"}, {WINDOW_Layout, group(true, true, {inner, button({{GA_Text, "b"}})})}});
     ASSERT_NE(w, nullptr);
     ASSERT_NE(open(w), nullptr);
     testClickGadget(testChildren(inner).at(0));
@@ -218,7 +220,9 @@ INSTANTIATE_TEST_SUITE_P(Toolkit, PlannedFailure,
                                            FailCase{"window.class", 2}, FailCase{"images/bitmap.image", 4}),
                          [](const auto& info) {
                              std::string name = info.param.className;
-                             std::replace_if(name.begin(), name.end(), [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '_');
+                             std::replace_if(
+                                 name.begin(), name.end(),
+                                 [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '_');
                              return name + "_" + std::to_string(info.param.n);
                          });
 
@@ -278,7 +282,8 @@ class BitmapFiles : public ToolkitTest, public ::testing::WithParamInterface<Bit
 TEST_P(BitmapFiles, GiveAnObjectOnlyForAUsablePicture) {
     const std::string file = path("picture.gif");
     gifwriter::writeFile(file, GetParam().bytes());
-    Object* image = keep(NewObject(BITMAP_GetClass(), nullptr, {{BITMAP_SourceFile, file.c_str()}, {BITMAP_Screen, nullptr}}));
+    Object* image = keep(
+        NewObject(BITMAP_GetClass(), nullptr, {{BITMAP_SourceFile, file.c_str()}, {BITMAP_Screen, nullptr}}));
     EXPECT_EQ(image != nullptr, GetParam().loads);
     if (image) {
         EXPECT_NE(testPicture(image), nullptr);
@@ -289,11 +294,14 @@ INSTANTIATE_TEST_SUITE_P(Toolkit, BitmapFiles, ::testing::ValuesIn(kBitmapCases)
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ToolkitObjects, BitmapWithoutAUsableSourceIsRefused) {
-    EXPECT_EQ(NewObject(BITMAP_GetClass(), nullptr, {{BITMAP_SourceFile, path("missing.gif").c_str()}}), nullptr);
-    EXPECT_EQ(NewObject(BITMAP_GetClass(), nullptr, {{BITMAP_SourceFile, path("").c_str()}}), nullptr);  // a folder
+    EXPECT_EQ(NewObject(BITMAP_GetClass(), nullptr, {{BITMAP_SourceFile, path("missing.gif").c_str()}}),
+              nullptr);
+    EXPECT_EQ(NewObject(BITMAP_GetClass(), nullptr, {{BITMAP_SourceFile, path("").c_str()}}),
+              nullptr);  // a folder
     EXPECT_EQ(NewObject(BITMAP_GetClass(), nullptr, {{BITMAP_SourceFile, nullptr}}), nullptr);
     EXPECT_EQ(NewObject(BITMAP_GetClass(), nullptr, {}), nullptr);
-    EXPECT_EQ(NewObject(BITMAP_GetClass(), nullptr, {{BITMAP_SourceFile, "progdir:no/such/file.gif"}}), nullptr);
+    EXPECT_EQ(NewObject(BITMAP_GetClass(), nullptr, {{BITMAP_SourceFile, "progdir:no/such/file.gif"}}),
+              nullptr);
 }
 
 TEST_F(ToolkitObjects, BitmapPixelsAreThePicturesColours) {
@@ -318,9 +326,12 @@ TEST_F(ToolkitObjects, ProgdirIsTheProgramsFolder) {
     const fs::path cwd = fs::current_path();
     fs::current_path(path(""));
 
-    Object* lower = keep(NewObject(BITMAP_GetClass(), nullptr, {{BITMAP_SourceFile, ("progdir:" + sub + "/1.gif").c_str()}}));
-    Object* upper = keep(NewObject(BITMAP_GetClass(), nullptr, {{BITMAP_SourceFile, ("PROGDIR:" + sub + "/1.gif").c_str()}}));
-    Object* relative = keep(NewObject(BITMAP_GetClass(), nullptr, {{BITMAP_SourceFile, (sub + "/1.gif").c_str()}}));
+    Object* lower = keep(
+        NewObject(BITMAP_GetClass(), nullptr, {{BITMAP_SourceFile, ("progdir:" + sub + "/1.gif").c_str()}}));
+    Object* upper = keep(
+        NewObject(BITMAP_GetClass(), nullptr, {{BITMAP_SourceFile, ("PROGDIR:" + sub + "/1.gif").c_str()}}));
+    Object* relative =
+        keep(NewObject(BITMAP_GetClass(), nullptr, {{BITMAP_SourceFile, (sub + "/1.gif").c_str()}}));
 
     fs::current_path(cwd);
     fs::remove_all(folder);

@@ -110,7 +110,8 @@ TEST_F(TitleBarPixels, TitleShowsLeftOfTheGadgetAndNeverOverIt) {
     const Canvas crowded = drawn(std::string(200, 'W'), false);
     for (int y = 0; y < layout.height; ++y)
         for (int x = g.x - 2; x < layout.width; ++x)
-            ASSERT_EQ(crowded.at(x, y), plain.at(x, y)) << "a long title reached the gadget at " << x << "," << y;
+            ASSERT_EQ(crowded.at(x, y), plain.at(x, y))
+                << "a long title reached the gadget at " << x << "," << y;
 }
 
 TEST_F(TitleBarPixels, GadgetHasAnXAndLooksPressedWhilePressed) {

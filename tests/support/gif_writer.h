@@ -23,26 +23,26 @@ struct Rgb {
 struct Picture {
     int width = 0;
     int height = 0;
-    std::vector<Rgb> palette;      // padded with black to a power of two, 2 to 256 entries
+    std::vector<Rgb> palette;  // padded with black to a power of two, 2 to 256 entries
     std::vector<uint8_t> pixels;
-    int transparentIndex = -1;     // -1: no Graphics Control Extension is written
+    int transparentIndex = -1;  // -1: no Graphics Control Extension is written
     bool interlaced = false;
-    bool localPalette = false;     // the palette goes with the image instead of the screen
-    std::vector<Rgb> globalPalette; // with localPalette: an extra screen palette, may stay empty
-    int screenWidth = 0;           // 0: the image's own size
+    bool localPalette = false;       // the palette goes with the image instead of the screen
+    std::vector<Rgb> globalPalette;  // with localPalette: an extra screen palette, may stay empty
+    int screenWidth = 0;             // 0: the image's own size
     int screenHeight = 0;
-    int left = 0;                  // the image's place on the screen
+    int left = 0;  // the image's place on the screen
     int top = 0;
-    bool commentFirst = false;     // a comment extension before the image, to skip over
+    bool commentFirst = false;  // a comment extension before the image, to skip over
 };
 
 // The bytes and where their parts start, for damaging them afterwards.
 struct Encoded {
     std::vector<uint8_t> bytes;
-    size_t screenDescriptor = 6;   // width, height, flags, background, aspect: 7 bytes
-    size_t imageDescriptor = 0;    // the ',' that opens the image descriptor: 10 bytes
-    size_t imageData = 0;          // the LZW minimum code size byte, then the data blocks
-    size_t trailer = 0;            // the final ';'
+    size_t screenDescriptor = 6;  // width, height, flags, background, aspect: 7 bytes
+    size_t imageDescriptor = 0;   // the ',' that opens the image descriptor: 10 bytes
+    size_t imageData = 0;         // the LZW minimum code size byte, then the data blocks
+    size_t trailer = 0;           // the final ';'
 };
 
 namespace detail {
@@ -92,9 +92,9 @@ inline std::vector<int> rowOrder(int height, bool interlaced) {
 
 inline Encoded encode(const Picture& picture) {
     detail::check(picture.width > 0 && picture.height > 0, "empty picture");
-    detail::check(picture.pixels.size() ==
-                      static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height),
-                  "pixel count does not match the size");
+    detail::check(
+        picture.pixels.size() == static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height),
+        "pixel count does not match the size");
     Encoded result;
     int error = 0;
     GifFileType* gif = EGifOpen(&result.bytes, detail::appendBytes, &error);
@@ -226,7 +226,8 @@ inline Picture stripes() {
     picture.height = 11;
     picture.palette = {{0x10, 0x20, 0x30}, {0xff, 0x00, 0x00}, {0x00, 0xff, 0x00}, {0x01, 0x02, 0xfe}};
     for (int y = 0; y < picture.height; ++y)
-        for (int x = 0; x < picture.width; ++x) picture.pixels.push_back(static_cast<uint8_t>((x * 3 + y) % 4));
+        for (int x = 0; x < picture.width; ++x)
+            picture.pixels.push_back(static_cast<uint8_t>((x * 3 + y) % 4));
     return picture;
 }
 

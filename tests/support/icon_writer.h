@@ -27,9 +27,7 @@ inline void put32(Bytes& out, uint32_t value) {
     put16(out, value & 0xFFFF);
 }
 
-inline void putBytes(Bytes& out, const std::string& text) {
-    out.insert(out.end(), text.begin(), text.end());
-}
+inline void putBytes(Bytes& out, const std::string& text) { out.insert(out.end(), text.begin(), text.end()); }
 
 inline void set32(Bytes& out, size_t offset, uint32_t value) {
     out.at(offset) = static_cast<uint8_t>(value >> 24);
@@ -242,9 +240,7 @@ inline Bytes pngImage(const std::optional<Bytes>& icOn) {
     return out;
 }
 
-inline Bytes pngIcon(const std::vector<PngAttribute>& attributes) {
-    return pngImage(icOnData(attributes));
-}
+inline Bytes pngIcon(const std::vector<PngAttribute>& attributes) { return pngImage(icOnData(attributes)); }
 
 // The attributes of a typical tool icon: values, a default tool, three tool types and a
 // tool window, ended by a zero tag.

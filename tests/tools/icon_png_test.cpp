@@ -27,14 +27,15 @@ struct Image {
 };
 
 struct Chunks {
-    std::string first;  // the type of the first chunk
-    Bytes header;       // IHDR's data
-    Bytes data;         // every IDAT's data, in order
-    bool ended = false; // IEND was the last chunk
+    std::string first;   // the type of the first chunk
+    Bytes header;        // IHDR's data
+    Bytes data;          // every IDAT's data, in order
+    bool ended = false;  // IEND was the last chunk
 };
 
 uint32_t bigEndian(const Bytes& bytes, size_t at) {
-    return uint32_t{bytes[at]} << 24 | uint32_t{bytes[at + 1]} << 16 | uint32_t{bytes[at + 2]} << 8 | bytes[at + 3];
+    return uint32_t{bytes[at]} << 24 | uint32_t{bytes[at + 1]} << 16 | uint32_t{bytes[at + 2]} << 8 |
+           bytes[at + 3];
 }
 
 // Checks the length and the CRC of the chunk at `at` and files its data; its end, or none.
@@ -59,7 +60,8 @@ std::optional<size_t> readChunk(const Bytes& file, size_t at, Chunks& chunks) {
 }
 
 std::optional<Chunks> readChunks(const Bytes& file) {
-    if (file.size() < sizeof kSignature || !std::equal(std::begin(kSignature), std::end(kSignature), file.begin())) {
+    if (file.size() < sizeof kSignature ||
+        !std::equal(std::begin(kSignature), std::end(kSignature), file.begin())) {
         ADD_FAILURE() << "no PNG signature";
         return std::nullopt;
     }
@@ -93,7 +95,8 @@ std::optional<Bytes> inflateRows(const Bytes& data, const Image& image) {
     const size_t expected = static_cast<size_t>(image.height) * (1 + 4 * static_cast<size_t>(image.width));
     Bytes raw(expected + 1);  // one spare byte, so that surplus data shows
     uLongf size = static_cast<uLongf>(raw.size());
-    if (uncompress(raw.data(), &size, data.data(), static_cast<uLong>(data.size())) != Z_OK || size != expected) {
+    if (uncompress(raw.data(), &size, data.data(), static_cast<uLong>(data.size())) != Z_OK ||
+        size != expected) {
         ADD_FAILURE() << "IDAT does not inflate to " << expected << " bytes";
         return std::nullopt;
     }
@@ -183,9 +186,8 @@ TEST(IconArt, BoardIsOpaqueWithTransparentRoundedCorners) {
         // The two empty cells show the bare board at their middles.
         EXPECT_EQ(at(pixels, size, size / 4, 3 * size / 4), kBoard);
         EXPECT_EQ(at(pixels, size, 3 * size / 4, size / 4), kBoard);
-        const auto partial = std::count_if(pixels.begin(), pixels.end(), [](uint32_t p) {
-            return p >> 24 != 0 && p >> 24 != 255;
-        });
+        const auto partial = std::count_if(pixels.begin(), pixels.end(),
+                                           [](uint32_t p) { return p >> 24 != 0 && p >> 24 != 255; });
         EXPECT_GT(partial, 0) << "the rounded corners are not anti-aliased";
     }
 }

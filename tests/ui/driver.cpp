@@ -5,8 +5,8 @@
 #include "game/match.h"
 #include "platform/startup/startup.h"
 #include "platform/testing/testing.h"
-#include "ui/handles.h"
 #include "support/toolkit_environment.h"
+#include "ui/handles.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@ using Step = std::function<void()>;
 
 struct RunResult {
     int status = -1;
-    std::string output;      // what the program wrote on standard output
+    std::string output;  // what the program wrote on standard output
     int stepsRun = 0;
 };
 

@@ -54,59 +54,66 @@ TEST(EventLoop, AMoveAndNewGameArePresentedOnce) {
     const auto presentedOnce = [](const char* what) {
         return check([what] { EXPECT_EQ(testPresentCount() - before, 1u) << what; });
     };
-    std::vector<Step> steps = {mark, clickCell(2, 8), presentedOnce("X's move"),
-                               mark, clickCell(3, 3), presentedOnce("O's move"),
-                               mark, click(&gadgets[GAD_NEW_GAME]), presentedOnce("New Game mid-game")};
+    std::vector<Step> steps = {mark,
+                               clickCell(2, 8),
+                               presentedOnce("X's move"),
+                               mark,
+                               clickCell(3, 3),
+                               presentedOnce("O's move"),
+                               mark,
+                               click(&gadgets[GAD_NEW_GAME]),
+                               presentedOnce("New Game mid-game")};
     steps = concat(steps, xWinsTopRow());
-    steps.insert(steps.end(), {mark, click(&gadgets[GAD_NEW_GAME]), presentedOnce("New Game after a win"),
-                               check([] {
-                                   EXPECT_FALSE(testWindowOpen(resultWindowObject));
-                                   EXPECT_TRUE(gadgetShowsPicture(cells[0][1], pictures[IMG_EMPTY]));
-                               })});
+    steps.insert(steps.end(),
+                 {mark, click(&gadgets[GAD_NEW_GAME]), presentedOnce("New Game after a win"), check([] {
+                      EXPECT_FALSE(testWindowOpen(resultWindowObject));
+                      EXPECT_TRUE(gadgetShowsPicture(cells[0][1], pictures[IMG_EMPTY]));
+                  })});
     runProgram(steps);
 }
 
 TEST(EventLoop, AWinOpensTheResultWindowAndFreezesTheBoard) {
-    runProgram(concat(xWinsTopRow(), {
-        check([] {
-            EXPECT_EQ(gameOver, 1);
-            EXPECT_TRUE(testWindowOpen(resultWindowObject));
-            EXPECT_EQ(testWindowTitle(resultWindowObject), "Game Completed");
-            EXPECT_EQ(testGadgetText(gadgets[GAD_RESULT_LABEL]), "Player X Wins!");
-            EXPECT_EQ(testChildren(resultGroup).size(), 1u);
-            EXPECT_EQ(testGadgetText(gadgets[GAD_SCORE_X]), "Player X: 1");
-            EXPECT_EQ(testGadgetText(gadgets[GAD_NEW_GAME]), "New Game");
-            EXPECT_EQ(testGadgetImage(gadgets[GAD_TURN]), pictures[IMG_O]);
-            EXPECT_GE(testWindowPixels(resultWindowObject).width, 350);
-        }),
-        clickCell(5, 5),
-        check([] { EXPECT_EQ(Board[5][5], 0); }),
-        click(&gadgets[GAD_NEW_GAME]),
-        check([] {
-            EXPECT_FALSE(testWindowOpen(resultWindowObject));
-            EXPECT_EQ(testGadgetText(gadgets[GAD_NEW_GAME]), "Restart Game");
-            for (int column = 1; column <= 5; ++column)
-                EXPECT_TRUE(gadgetShowsPicture(cells[0][column], pictures[IMG_EMPTY]));
-        }),
-        clickCell(5, 5),  // after X's win, O makes the first move
-        check([] { EXPECT_EQ(Board[5][5], 1); }),
-    }));
+    runProgram(concat(xWinsTopRow(),
+                      {
+                          check([] {
+                              EXPECT_EQ(gameOver, 1);
+                              EXPECT_TRUE(testWindowOpen(resultWindowObject));
+                              EXPECT_EQ(testWindowTitle(resultWindowObject), "Game Completed");
+                              EXPECT_EQ(testGadgetText(gadgets[GAD_RESULT_LABEL]), "Player X Wins!");
+                              EXPECT_EQ(testChildren(resultGroup).size(), 1u);
+                              EXPECT_EQ(testGadgetText(gadgets[GAD_SCORE_X]), "Player X: 1");
+                              EXPECT_EQ(testGadgetText(gadgets[GAD_NEW_GAME]), "New Game");
+                              EXPECT_EQ(testGadgetImage(gadgets[GAD_TURN]), pictures[IMG_O]);
+                              EXPECT_GE(testWindowPixels(resultWindowObject).width, 350);
+                          }),
+                          clickCell(5, 5),
+                          check([] { EXPECT_EQ(Board[5][5], 0); }),
+                          click(&gadgets[GAD_NEW_GAME]),
+                          check([] {
+                              EXPECT_FALSE(testWindowOpen(resultWindowObject));
+                              EXPECT_EQ(testGadgetText(gadgets[GAD_NEW_GAME]), "Restart Game");
+                              for (int column = 1; column <= 5; ++column)
+                                  EXPECT_TRUE(gadgetShowsPicture(cells[0][column], pictures[IMG_EMPTY]));
+                          }),
+                          clickCell(5, 5),  // after X's win, O makes the first move
+                          check([] { EXPECT_EQ(Board[5][5], 1); }),
+                      }));
 }
 
 TEST(EventLoop, ClosingTheResultWindowLeavesTheGameOver) {
     runProgram(concat(xWinsTopRow(), {
-        check([] { testCloseRequest(resultWindowObject); }),
-        clickCell(7, 7),
-        check([] {
-            EXPECT_FALSE(testWindowOpen(resultWindowObject));
-            EXPECT_EQ(gameOver, 1);
-            EXPECT_EQ(Board[7][7], 0);
-            EXPECT_EQ(scoreX, 1);
-        }),
-        click(&gadgets[GAD_NEW_GAME]),
-        clickCell(7, 7),
-        check([] { EXPECT_EQ(Board[7][7], 1); }),
-    }));
+                                         check([] { testCloseRequest(resultWindowObject); }),
+                                         clickCell(7, 7),
+                                         check([] {
+                                             EXPECT_FALSE(testWindowOpen(resultWindowObject));
+                                             EXPECT_EQ(gameOver, 1);
+                                             EXPECT_EQ(Board[7][7], 0);
+                                             EXPECT_EQ(scoreX, 1);
+                                         }),
+                                         click(&gadgets[GAD_NEW_GAME]),
+                                         clickCell(7, 7),
+                                         check([] { EXPECT_EQ(Board[7][7], 1); }),
+                                     }));
 }
 
 TEST(EventLoop, AWinAfterAWinShowsOneLabelWithTheNewText) {
@@ -200,14 +207,14 @@ TEST(EventLoop, BreaksKeysAndOtherButtonsChangeNothing) {
 
 TEST(EventLoop, ResetStatsAfterAWinKeepsTheResultWindowAndTheGameOver) {
     runProgram(concat(xWinsTopRow(), {
-        click(&gadgets[GAD_RESET_STATS]),
-        check([] {
-            EXPECT_EQ(testGadgetText(gadgets[GAD_SCORE_X]), "Player X: 0");
-            EXPECT_EQ(testGadgetText(gadgets[GAD_SCORE_O]), "player O: 0");
-            EXPECT_TRUE(testWindowOpen(resultWindowObject));
-            EXPECT_EQ(gameOver, 1);
-        }),
-    }));
+                                         click(&gadgets[GAD_RESET_STATS]),
+                                         check([] {
+                                             EXPECT_EQ(testGadgetText(gadgets[GAD_SCORE_X]), "Player X: 0");
+                                             EXPECT_EQ(testGadgetText(gadgets[GAD_SCORE_O]), "player O: 0");
+                                             EXPECT_TRUE(testWindowOpen(resultWindowObject));
+                                             EXPECT_EQ(gameOver, 1);
+                                         }),
+                                     }));
 }
 
 }  // namespace

@@ -37,9 +37,8 @@ TEST(MainWindow, SideColumnTitleAndTurnIndicator) {
     runProgram({check([] {
         std::vector<std::string> texts;
         for (Object* child : testChildren(sideColumn)) texts.push_back(testGadgetText(child));
-        EXPECT_EQ(texts, (std::vector<std::string>{"New Game", "Player O: 0", "Player X: 0",
-                                                   "Reset Stats", "Turn:", "About",
-                                                   "Quit Program"}));
+        EXPECT_EQ(texts, (std::vector<std::string>{"New Game", "Player O: 0", "Player X: 0", "Reset Stats",
+                                                   "Turn:", "About", "Quit Program"}));
         EXPECT_EQ(testGadgetImage(gadgets[GAD_TURN]), pictures[IMG_X]);
         EXPECT_EQ(testWindowTitle(mainWindowObject), "\"Pellmark\" v1.1");
         EXPECT_TRUE(testWindowOpen(mainWindowObject));
@@ -56,10 +55,10 @@ TEST(MainWindow, SideColumnTitleAndTurnIndicator) {
 
 TEST(MainWindow, ScoreLabelsChangeOnlyTheirOwnGadget) {
     runProgram({check([] { resetStats(); }), check([] {
-        EXPECT_EQ(testGadgetText(gadgets[GAD_SCORE_O]), "player O: 0");
-        EXPECT_EQ(testGadgetText(gadgets[GAD_SCORE_X]), "Player X: 0");
-        EXPECT_EQ(testGadgetText(gadgets[GAD_NEW_GAME]), "New Game");
-    })});
+                    EXPECT_EQ(testGadgetText(gadgets[GAD_SCORE_O]), "player O: 0");
+                    EXPECT_EQ(testGadgetText(gadgets[GAD_SCORE_X]), "Player X: 0");
+                    EXPECT_EQ(testGadgetText(gadgets[GAD_NEW_GAME]), "New Game");
+                })});
 }
 
 TEST(MainWindow, AMissingRowGroupLeavesTheOtherRowsAndIdsAlone) {
@@ -122,8 +121,8 @@ TEST(MainWindow, TheTurnIndicatorShowsItsTextAndThePictureSideBySide) {
 struct MissingObject {
     const char* name;
     const char* className;
-    int n;                                 // which creation of the class fails
-    void (*expect)();                      // what the run looks like without it
+    int n;             // which creation of the class fails
+    void (*expect)();  // what the run looks like without it
 };
 
 void PrintTo(const MissingObject& m, std::ostream* os) { *os << m.name; }

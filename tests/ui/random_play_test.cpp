@@ -41,7 +41,8 @@ uint64_t chooseSeed() {
 
 // PELLMARK_EVENTS makes a longer (or shorter) run for a soak test by hand.
 long chooseEventCount() {
-    if (const char* text = std::getenv("PELLMARK_EVENTS"); text && *text) return std::strtol(text, nullptr, 10);
+    if (const char* text = std::getenv("PELLMARK_EVENTS"); text && *text)
+        return std::strtol(text, nullptr, 10);
     return kDefaultEvents;
 }
 
@@ -88,7 +89,7 @@ struct Model {
     bool resultOpen = false;
     bool aboutOpen = false;
     int32_t lastWinner = MARK_EMPTY;
-    Object* pressed = nullptr;   // the main window's gadget under a held left button
+    Object* pressed = nullptr;  // the main window's gadget under a held left button
     bool pressedInside = false;
 };
 
@@ -183,7 +184,8 @@ private:
         finishLength_ = endByQuit_ ? 3 : 2;
         for (int row = 0; row < kRows; ++row)
             for (int column = 1; column <= kColumns; ++column) pressable_.push_back(cells[row][column]);
-        for (int slot : {GAD_NEW_GAME, GAD_RESET_STATS, GAD_ABOUT, GAD_QUIT}) pressable_.push_back(gadgets[slot]);
+        for (int slot : {GAD_NEW_GAME, GAD_RESET_STATS, GAD_ABOUT, GAD_QUIT})
+            pressable_.push_back(gadgets[slot]);
         for (Object* picture : pictures)
             if (!picture || !testPicture(picture)) {
                 fail("a cell picture did not load");
@@ -245,7 +247,8 @@ private:
             for (int row = 0; row < kRows; ++row)
                 for (int column = 1; column <= kColumns; ++column)
                     if (model_.board[row][column] == MARK_EMPTY) empty.push_back(cells[row][column]);
-            if (!empty.empty()) return empty[static_cast<size_t>(between(0, static_cast<int>(empty.size()) - 1))];
+            if (!empty.empty())
+                return empty[static_cast<size_t>(between(0, static_cast<int>(empty.size()) - 1))];
         }
         return cells[between(0, kRows - 1)][between(1, kColumns)];
     }
@@ -253,7 +256,8 @@ private:
     // From a random mark of the side to move, along a random direction, the first cell past
     // its run of marks, when that cell is empty.
     Object* extendingCell() {
-        static const int directions[8][2] = {{0, 1}, {1, 0}, {1, 1}, {1, -1}, {0, -1}, {-1, 0}, {-1, -1}, {-1, 1}};
+        static const int directions[8][2] = {{0, 1},  {1, 0},  {1, 1},   {1, -1},
+                                             {0, -1}, {-1, 0}, {-1, -1}, {-1, 1}};
         const int32_t mover = model_.xToMove ? MARK_X : MARK_O;
         std::vector<std::pair<int, int>> own;
         for (int row = 0; row < kRows; ++row)
@@ -262,7 +266,8 @@ private:
         if (own.empty()) return nullptr;
         auto [row, column] = own[static_cast<size_t>(between(0, static_cast<int>(own.size()) - 1))];
         const auto& d = directions[between(0, 7)];
-        while (row >= 0 && row < kRows && column >= 1 && column <= kColumns && model_.board[row][column] == mover) {
+        while (row >= 0 && row < kRows && column >= 1 && column <= kColumns &&
+               model_.board[row][column] == mover) {
             row += d[0];
             column += d[1];
         }
@@ -517,7 +522,8 @@ private:
                     return at("Board", row, column) + " holds " + std::to_string(Board[column][row]) +
                            ", expected " + std::to_string(mark);
                 if (testGadgetImage(cells[row][column]) != pictures[mark])
-                    return at("cell", row, column) + " does not show the picture of mark " + std::to_string(mark);
+                    return at("cell", row, column) + " does not show the picture of mark " +
+                           std::to_string(mark);
                 if (testGadgetPressed(cells[row][column]) != (held && model_.pressed == cells[row][column]))
                     return at("cell", row, column) + " is drawn pressed wrongly";
             }
@@ -538,9 +544,11 @@ private:
             (model_.scoreOTouched ? "player O: " : "Player O: ") + std::to_string(model_.scoreO);
         const std::string wantX = "Player X: " + std::to_string(model_.scoreX);
         if (testGadgetText(gadgets[GAD_SCORE_O]) != wantO)
-            return "O's score label reads \"" + testGadgetText(gadgets[GAD_SCORE_O]) + "\", expected \"" + wantO + "\"";
+            return "O's score label reads \"" + testGadgetText(gadgets[GAD_SCORE_O]) + "\", expected \"" +
+                   wantO + "\"";
         if (testGadgetText(gadgets[GAD_SCORE_X]) != wantX)
-            return "X's score label reads \"" + testGadgetText(gadgets[GAD_SCORE_X]) + "\", expected \"" + wantX + "\"";
+            return "X's score label reads \"" + testGadgetText(gadgets[GAD_SCORE_X]) + "\", expected \"" +
+                   wantX + "\"";
         const std::string wantNewGame = model_.restartLabel ? "Restart Game" : "New Game";
         if (testGadgetText(gadgets[GAD_NEW_GAME]) != wantNewGame)
             return "the New Game button reads \"" + testGadgetText(gadgets[GAD_NEW_GAME]) + "\"";
@@ -632,14 +640,16 @@ TEST(RandomPlay, EveryEventLeavesBoardLabelsTurnAndWindowsConsistent) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
     const Coverage& c = play.coverage();
-    std::printf("random play: %ld events (%ld bursts) in %.1f s; wins X %ld, O %ld; marks %ld; presses on taken cells or a "
-                "won board %ld; clicks let go elsewhere %ld; new games %ld (%ld after a win); resets %ld; "
-                "About opened %ld, closed %ld; result windows closed %ld; events to closed windows %ld; "
-                "breaks %ld; keys %ld; pixel checks %ld; ended by %s\n",
-                c.events, c.bursts, seconds, c.winsX, c.winsO, c.marks, c.takenOrFrozenPresses, c.cancelledClicks,
-                c.newGames, c.newGamesAfterWin, c.resets, c.aboutOpenings, c.aboutClosings, c.resultClosings,
-                c.closedWindowEvents, c.breaks, c.keys, c.pixelChecks,
-                play.endedByQuit() ? "Quit" : "the close gadget");
+    std::printf(
+        "random play: %ld events (%ld bursts) in %.1f s; wins X %ld, O %ld; marks %ld; presses on taken "
+        "cells or a "
+        "won board %ld; clicks let go elsewhere %ld; new games %ld (%ld after a win); resets %ld; "
+        "About opened %ld, closed %ld; result windows closed %ld; events to closed windows %ld; "
+        "breaks %ld; keys %ld; pixel checks %ld; ended by %s\n",
+        c.events, c.bursts, seconds, c.winsX, c.winsO, c.marks, c.takenOrFrozenPresses, c.cancelledClicks,
+        c.newGames, c.newGamesAfterWin, c.resets, c.aboutOpenings, c.aboutClosings, c.resultClosings,
+        c.closedWindowEvents, c.breaks, c.keys, c.pixelChecks,
+        play.endedByQuit() ? "Quit" : "the close gadget");
     if (play.failed()) {
         ADD_FAILURE() << play.failure();
         return;
