@@ -12,7 +12,7 @@
 // A back end's name for one of its windows; 0 names none.
 using DisplayHandle = uint32_t;
 
-// Input and window news, in the window's own coordinates, as the toolkit consumes them.
+// Input and window news, in the window's own pixels, as the toolkit consumes them.
 struct DisplayEvent {
     enum Kind {
         MouseDown,  // button 1 left, 2 middle, 3 right (others: 0)
@@ -23,6 +23,7 @@ struct DisplayEvent {
         CloseRequest,  // the user asked the window to close (frame's close button)
         Expose,        // area must be shown again from the canvas
         Destroyed,     // the window went away without the toolkit asking
+        Rescale,       // scale: the window shows best at this scale now (it moved to another screen)
     };
     Kind kind = MouseMove;
     DisplayHandle window = 0;
@@ -30,7 +31,8 @@ struct DisplayEvent {
     int y = 0;
     int button = 0;
     uint32_t key = 0;
-    Rect area;  // for Expose
+    Rect area;      // for Expose
+    int scale = 0;  // for Rescale
 
     bool operator==(const DisplayEvent&) const = default;
 };
@@ -42,11 +44,13 @@ struct IconImage {
     std::span<const uint32_t> pixels;
 };
 
-// What a window asks of the display when it opens.
+// What a window asks of the display when it opens. Sizes are in pixels: the toolkit lays out in
+// points and draws `scale` pixels for each.
 struct WindowSpec {
     std::string title;
     int width = 0;
     int height = 0;
+    int scale = 1;
     // The program's first window; the others are dialogs that belong to it and stay above it.
     DisplayHandle parent = 0;
 };
@@ -60,13 +64,21 @@ public:
     Display& operator=(const Display&) = delete;
     virtual ~Display() = default;
 
+    // The scale (pixels per point, 1 to kMaxScale) for a new window of width × height points:
+    // what the user's settings or the screen ask for, made smaller where the window would not fit.
+    virtual int scaleFor(int width, int height) {
+        (void)width;
+        (void)height;
+        return 1;
+    }
     // A visible window of the given inner size, centred where the server lets us, not resizable;
     // 0 on failure.
     virtual DisplayHandle openWindow(const WindowSpec& spec) = 0;
     virtual void closeWindow(DisplayHandle window) = 0;
     virtual void raiseWindow(DisplayHandle window) = 0;
     virtual void setTitle(DisplayHandle window, const std::string& title) = 0;
-    virtual void resizeWindow(DisplayHandle window, int width, int height) = 0;
+    // A new size in pixels, drawn at the scale from the next present on, which shows all of it.
+    virtual void resizeWindow(DisplayHandle window, int width, int height, int scale) = 0;
     // The icon the server shows for every window opened after this call.
     virtual void setIcons(std::span<const IconImage> icons) { (void)icons; }
 

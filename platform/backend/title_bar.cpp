@@ -15,14 +15,17 @@ constexpr int kCrossInset = 4;  // between the gadget's edge and its X
 
 }  // namespace
 
-TitleBar TitleBar::forText(int width, int lineHeight) {
-    return {width, std::max(lineHeight, kMinLine) + 2 * kPadding};
+TitleBar TitleBar::forText(int width, int lineHeight, int scale) {
+    scale = std::max(scale, 1);
+    const int pixels = std::max(lineHeight, kMinLine * scale) + 2 * kPadding * scale;
+    return {width, (pixels + scale - 1) / scale * scale, scale};
 }
 
 Rect TitleBar::closeGadget() const {
     if (height <= 0) return {};
-    const int side = height - 2 * kPadding + 2;
-    return {width - kPadding - side, kPadding - 1, side, side};
+    const int padding = kPadding * scale;
+    const int side = height - 2 * padding + 2 * scale;
+    return {width - padding - side, padding - scale, side, side};
 }
 
 TitleBar::Place TitleBar::placeOf(int x, int y) const {
@@ -30,23 +33,26 @@ TitleBar::Place TitleBar::placeOf(int x, int y) const {
     return closeGadget().contains(x, y) ? Place::Close : Place::Bar;
 }
 
-void drawTitleBar(Canvas& bar, const std::string& title, bool closePressed) {
+void drawTitleBar(Canvas& bar, const std::string& title, bool closePressed, int scale) {
+    const int s = std::max(scale, 1);
     const Rect all{0, 0, bar.width, bar.height};
     fillRect(bar, all, palette::background, all);
-    drawBevel(bar, all, false, all);
+    drawBevel(bar, all, false, all, s);
 
-    const Rect gadget = TitleBar{bar.width, bar.height}.closeGadget();
-    const TextImage text = renderText(title);
-    const Rect textRoom{kTextLeft, 1, std::max(gadget.x - kTextLeft - kPadding, 0), bar.height - 2};
-    drawText(bar, text, kTextLeft, (bar.height - text.height) / 2, palette::text, textRoom);
+    const Rect gadget = TitleBar{bar.width, bar.height, s}.closeGadget();
+    const TextImage text = renderText(title, s);
+    const int left = kTextLeft * s;
+    const Rect textRoom{left, s, std::max(gadget.x - left - kPadding * s, 0), bar.height - 2 * s};
+    drawText(bar, text, left, (bar.height - text.height) / 2, palette::text, textRoom);
 
     if (closePressed) fillRect(bar, gadget, palette::pressedFill, gadget);
-    drawBevel(bar, gadget, closePressed, all);
-    // The X: two diagonals, two pixels thick, inside the bevel.
-    const int inner = gadget.w - 2 * kCrossInset;
-    const Rect cross{gadget.x + kCrossInset, gadget.y + kCrossInset, inner, inner};
+    drawBevel(bar, gadget, closePressed, all, s);
+    // The X: two diagonals, two points thick, inside the bevel.
+    const int inset = kCrossInset * s;
+    const int inner = gadget.w - 2 * inset;
+    const Rect cross{gadget.x + inset, gadget.y + inset, inner, inner};
     for (int i = 0; i < inner; ++i) {
-        fillRect(bar, {cross.x + i, cross.y + i, 2, 1}, palette::text, cross);
-        fillRect(bar, {cross.x + inner - 2 - i, cross.y + i, 2, 1}, palette::text, cross);
+        fillRect(bar, {cross.x + i, cross.y + i, 2 * s, 1}, palette::text, cross);
+        fillRect(bar, {cross.x + inner - 2 * s - i, cross.y + i, 2 * s, 1}, palette::text, cross);
     }
 }

@@ -2,6 +2,7 @@
 // buffers each, our own title bar where the compositor frames nothing, pointer and keyboard.
 #include "platform/backend/wayland_display.h"
 
+#include "platform/backend/scale.h"
 #include "platform/backend/title_bar.h"
 #include "platform/backend/wayland_events.h"
 #include "platform/draw/font.h"
@@ -24,6 +25,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <set>
 #include <string_view>
 
 namespace {
@@ -135,6 +137,16 @@ void quietLog(const char*, va_list) {}
 class WaylandDisplay;
 struct Window;
 
+// A screen: its scale and the size of its current mode, in pixels.
+struct Output {
+    WaylandDisplay* display = nullptr;
+    uint32_t name = 0;  // the registry's
+    Owned<wl_output, wl_output_destroy> output;
+    int scale = 1;
+    int width = 0;
+    int height = 0;
+};
+
 // One shared-memory buffer of a window, as large as its surface: the content below our bar.
 struct Buffer {
     Window* window = nullptr;
@@ -153,8 +165,11 @@ struct Window {
 
     WaylandDisplay* display = nullptr;
     DisplayHandle handle = 0;
-    int width = 0;  // the content's, as the toolkit sees it
+    int width = 0;  // the content's pixels, as the toolkit sees them
     int height = 0;
+    int scale = 1;                 // buffer pixels per surface unit (point)
+    int announced = 0;             // the scale last asked of the toolkit; 0 for none
+    std::set<wl_output*> outputs;  // the screens the surface is on
     std::string title;
     // Destroyed in reverse: the decoration and role objects before their surface.
     Owned<wl_surface, wl_surface_destroy> surface;
@@ -189,7 +204,19 @@ public:
         wl_registry_add_listener(registry_.get(), &kRegistryListener, this);
         if (wl_display_roundtrip(d_) < 0) return failed(error, "does not answer");
         if (!compositor_ || !shm_ || !wmBase_) return failed(error, "offers no xdg-shell windows");
+        // The screens' scales arrive after they are bound.
+        if (!outputs_.empty() && wl_display_roundtrip(d_) < 0) return failed(error, "does not answer");
         return true;
+    }
+
+    // PELLMARK_SCALE, else the largest scale of the screens we know: the screen a new window
+    // will show on is not known before it shows, and it says so then (Rescale).
+    int scaleFor(int, int) override {
+        if (!scalable()) return 1;
+        if (override_) return *override_;
+        int scale = 1;
+        for (const auto& o : outputs_) scale = std::max(scale, o->scale);
+        return std::clamp(scale, 1, kMaxScale);
     }
 
     DisplayHandle openWindow(const WindowSpec& wanted) override {
@@ -201,8 +228,11 @@ public:
         w.width = windowSide(wanted.width);
         w.height = windowSide(wanted.height);
         w.title = wanted.title;
-        w.bar = {w.width, 0};
+        w.scale = scalable() ? std::clamp(wanted.scale, 1, kMaxScale) : 1;
+        w.announced = w.scale;
+        w.bar = {w.width, 0, w.scale};
         w.surface.reset(wl_compositor_create_surface(compositor_.get()));
+        wl_surface_add_listener(w.surface.get(), &kSurfaceListener, &w);
         w.shell.reset(xdg_wm_base_get_xdg_surface(wmBase_.get(), w.surface.get()));
         w.toplevel.reset(xdg_surface_get_toplevel(w.shell.get()));
         wl_surface_set_user_data(w.surface.get(), &w);
@@ -251,8 +281,11 @@ public:
     }
 
     // Nothing shows the new size before the toolkit presents the whole window again.
-    void resizeWindow(DisplayHandle handle, int width, int height) override {
-        if (Window* w = find(handle); w && !lost()) reshape(*w, windowSide(width), windowSide(height));
+    void resizeWindow(DisplayHandle handle, int width, int height, int scale) override {
+        Window* w = find(handle);
+        if (!w || lost()) return;
+        w->scale = scalable() ? std::clamp(scale, 1, kMaxScale) : 1;
+        reshape(*w, windowSide(width), windowSide(height));
     }
 
     void present(DisplayHandle handle, const Canvas& canvas, std::span<const Rect> areas) override {
@@ -310,10 +343,32 @@ private:
         wl_display_dispatch_pending(d_);
     }
 
-    // Not resizable: the smallest and the largest size are the window's, our bar included.
+    // Buffer scales came with version 3 of the compositor.
+    bool scalable() const {
+        return wl_proxy_get_version(reinterpret_cast<wl_proxy*>(compositor_.get())) >= 3;
+    }
+
+    // Not resizable: the smallest and the largest size are the window's, our bar included, in
+    // surface units.
     void limitSize(Window& w) {
-        xdg_toplevel_set_min_size(w.toplevel.get(), w.width, w.height + w.bar.height);
-        xdg_toplevel_set_max_size(w.toplevel.get(), w.width, w.height + w.bar.height);
+        const int width = w.width / w.scale, height = (w.height + w.bar.height) / w.scale;
+        xdg_toplevel_set_min_size(w.toplevel.get(), width, height);
+        xdg_toplevel_set_max_size(w.toplevel.get(), width, height);
+    }
+
+    // The largest scale of the screens the window is on; the toolkit is asked to draw at it
+    // once. PELLMARK_SCALE fixes the scale instead.
+    void followScreens(Window& w) {
+        if (override_ || !scalable() || w.outputs.empty()) return;
+        int scale = 1;
+        for (const auto& o : outputs_)
+            if (w.outputs.contains(o->output.get())) scale = std::max(scale, o->scale);
+        scale = std::clamp(scale, 1, kMaxScale);
+        if (scale == w.announced) return;
+        w.announced = scale;
+        DisplayEvent event = news(DisplayEvent::Rescale, w.handle);
+        event.scale = scale;
+        queue_.push_back(event);
     }
 
     // The buffers of the old size go; the next present brings new ones.
@@ -329,11 +384,11 @@ private:
         w.width = width;
         w.height = height;
         if (w.bar.height > 0) {
-            w.bar = TitleBar::forText(width, fontLineHeight());
+            w.bar = TitleBar::forText(width, fontLineHeight(w.scale), w.scale);
             w.barPixels.resize(w.bar.width, w.bar.height, 0);
-            drawTitleBar(w.barPixels, w.title, w.closePressed);
+            drawTitleBar(w.barPixels, w.title, w.closePressed, w.scale);
         } else {
-            w.bar = {width, 0};
+            w.bar = {width, 0, w.scale};
         }
         limitSize(w);
         dropBuffers(w);
@@ -347,7 +402,8 @@ private:
         const bool first = w.frame == Window::Frame::Undecided;
         if (first && debugDecoration_) std::fprintf(stderr, "decorations: %s\n", server ? "server" : "ours");
         w.frame = frame;
-        w.bar = server ? TitleBar{w.width, 0} : TitleBar::forText(w.width, fontLineHeight());
+        w.bar = server ? TitleBar{w.width, 0, w.scale}
+                       : TitleBar::forText(w.width, fontLineHeight(w.scale), w.scale);
         reshape(w, w.width, w.height);
         // A frame that changes later needs the content shown again below or without our bar.
         if (!first) queue_.push_back(news(DisplayEvent::Expose, w.handle, {0, 0, w.width, w.height}));
@@ -419,12 +475,13 @@ private:
                 for (const Rect& r : fresh) addArea(other->stale, r);
 
         wl_surface* s = w.surface.get();
+        if (w.wholeDamage && scalable()) wl_surface_set_buffer_scale(s, w.scale);
         wl_surface_attach(s, b->buffer.get(), 0, 0);
         if (w.wholeDamage) {
-            damage(s, {0, 0, w.width, w.height + top});
+            damage(s, {0, 0, w.width, w.height + top}, w.scale);
         } else {
-            for (const Rect& r : fresh) damage(s, {r.x, r.y + top, r.w, r.h});
-            if (w.barDamaged) damage(s, {0, 0, w.width, top});
+            for (const Rect& r : fresh) damage(s, {r.x, r.y + top, r.w, r.h}, w.scale);
+            if (w.barDamaged) damage(s, {0, 0, w.width, top}, w.scale);
         }
         wl_surface_commit(s);
         w.wholeDamage = false;
@@ -433,16 +490,20 @@ private:
         w.front = b;
     }
 
-    void damage(wl_surface* s, Rect r) const {
-        if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(compositor_.get())) >= 4)
+    // Areas are in buffer pixels; before version 4 damage is given in surface units, rounded out.
+    void damage(wl_surface* s, Rect r, int scale = 1) const {
+        if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(compositor_.get())) >= 4) {
             wl_surface_damage_buffer(s, r.x, r.y, r.w, r.h);
-        else
-            wl_surface_damage(s, r.x, r.y, r.w, r.h);
+            return;
+        }
+        const int x0 = r.x / scale, y0 = r.y / scale;
+        const int x1 = (r.x + r.w + scale - 1) / scale, y1 = (r.y + r.h + scale - 1) / scale;
+        wl_surface_damage(s, x0, y0, x1 - x0, y1 - y0);
     }
 
     void redrawBar(Window& w) {
         if (w.bar.height <= 0) return;
-        drawTitleBar(w.barPixels, w.title, w.closePressed);
+        drawTitleBar(w.barPixels, w.title, w.closePressed, w.scale);
         w.barDamaged = true;
         for (auto& b : w.buffers)
             if (b) b->barStale = true;
@@ -520,11 +581,58 @@ private:
         } else if (is == zxdg_decoration_manager_v1_interface.name && !self->decorationManager_) {
             self->decorationManager_.reset(static_cast<zxdg_decoration_manager_v1*>(
                 wl_registry_bind(registry, name, &zxdg_decoration_manager_v1_interface, 1)));
+        } else if (is == wl_output_interface.name) {
+            auto o = std::make_unique<Output>();
+            o->display = self;
+            o->name = name;
+            o->output.reset(static_cast<wl_output*>(
+                wl_registry_bind(registry, name, &wl_output_interface, std::min(version, 2u))));
+            wl_output_add_listener(o->output.get(), &kOutputListener, o.get());
+            self->outputs_.push_back(std::move(o));
         } else if (is == wl_seat_interface.name && !self->seat_) {
             self->seat_.reset(static_cast<wl_seat*>(
                 wl_registry_bind(registry, name, &wl_seat_interface, std::min(version, 5u))));
             wl_seat_add_listener(self->seat_.get(), &kSeatListener, self);
         }
+    }
+
+    // A screen went away: windows that were on it may now show best at another scale.
+    static void globalRemove(void* data, wl_registry*, uint32_t name) {
+        auto* self = static_cast<WaylandDisplay*>(data);
+        auto it = std::find_if(self->outputs_.begin(), self->outputs_.end(),
+                               [name](const auto& o) { return o->name == name; });
+        if (it == self->outputs_.end()) return;
+        wl_output* gone = (*it)->output.get();
+        for (auto& [handle, w] : self->windows_)
+            if (w->outputs.erase(gone)) self->followScreens(*w);
+        self->outputs_.erase(it);
+    }
+
+    static void outputMode(void* data, wl_output*, uint32_t flags, int32_t width, int32_t height, int32_t) {
+        auto* o = static_cast<Output*>(data);
+        if (!(flags & WL_OUTPUT_MODE_CURRENT)) return;
+        o->width = width;
+        o->height = height;
+    }
+
+    // A screen's scale changes rarely (the user's setting); the windows on it follow.
+    static void outputScale(void* data, wl_output* output, int32_t scale) {
+        auto* o = static_cast<Output*>(data);
+        o->scale = std::clamp(scale, 1, kMaxScale);
+        for (auto& [handle, w] : o->display->windows_)
+            if (w->outputs.contains(output)) o->display->followScreens(*w);
+    }
+
+    static void surfaceEnter(void* data, wl_surface*, wl_output* output) {
+        auto* w = static_cast<Window*>(data);
+        w->outputs.insert(output);
+        w->display->followScreens(*w);
+    }
+
+    static void surfaceLeave(void* data, wl_surface*, wl_output* output) {
+        auto* w = static_cast<Window*>(data);
+        w->outputs.erase(output);
+        w->display->followScreens(*w);
     }
 
     static void capabilities(void* data, wl_seat* seat, uint32_t caps) {
@@ -556,7 +664,8 @@ private:
                                   static_cast<int32_t>(self->cursorImage_->hotspot_y));
         Window* w = self->windowOf(surface);
         if (!w) return;
-        self->perform(self->route_.enter(w->handle, w->bar, surfacePixel(x), surfacePixel(y)), w);
+        self->perform(
+            self->route_.enter(w->handle, w->bar, surfacePixel(x, w->scale), surfacePixel(y, w->scale)), w);
     }
 
     static void pointerLeave(void* data, wl_pointer*, uint32_t, wl_surface*) {
@@ -568,7 +677,8 @@ private:
     static void pointerMotion(void* data, wl_pointer*, uint32_t, wl_fixed_t x, wl_fixed_t y) {
         auto* self = static_cast<WaylandDisplay*>(data);
         if (Window* w = self->find(self->route_.window()))
-            self->perform(self->route_.motion(w->bar, surfacePixel(x), surfacePixel(y)), w);
+            self->perform(self->route_.motion(w->bar, surfacePixel(x, w->scale), surfacePixel(y, w->scale)),
+                          w);
     }
 
     static void pointerButton(void* data, wl_pointer*, uint32_t serial, uint32_t, uint32_t button,
@@ -622,7 +732,14 @@ private:
         b->window->display->released(*b);
     }
 
-    static constexpr wl_registry_listener kRegistryListener{.global = global, .global_remove = ignore};
+    static constexpr wl_registry_listener kRegistryListener{.global = global, .global_remove = globalRemove};
+    static constexpr wl_output_listener kOutputListener{.geometry = ignore,
+                                                        .mode = outputMode,
+                                                        .done = ignore,
+                                                        .scale = outputScale,
+                                                        .name = ignore,
+                                                        .description = ignore};
+    static constexpr wl_surface_listener kSurfaceListener{.enter = surfaceEnter, .leave = surfaceLeave};
     static constexpr wl_seat_listener kSeatListener{.capabilities = capabilities, .name = ignore};
     static constexpr wl_pointer_listener kPointerListener{.enter = pointerEnter,
                                                           .leave = pointerLeave,
@@ -663,6 +780,8 @@ private:
     Owned<wl_cursor_theme, wl_cursor_theme_destroy> cursorTheme_;  // owns the cursor's buffer
     wl_cursor_image* cursorImage_ = nullptr;
     Owned<wl_surface, wl_surface_destroy> cursorSurface_;
+    std::vector<std::unique_ptr<Output>> outputs_;
+    const std::optional<int> override_ = scaleOverride();
     std::map<DisplayHandle, std::unique_ptr<Window>> windows_;
     DisplayHandle nextHandle_ = 1;
     std::deque<DisplayEvent> queue_;  // news for the toolkit, in the order it came

@@ -14,7 +14,9 @@ int toolkitButton(uint32_t code) {
     }
 }
 
-int surfacePixel(wl_fixed_t value) { return static_cast<int>(std::floor(wl_fixed_to_double(value))); }
+int surfacePixel(wl_fixed_t value, int scale) {
+    return static_cast<int>(std::floor(wl_fixed_to_double(value) * scale));
+}
 
 PointerAction PointerRoute::report(DisplayEvent::Kind kind, const TitleBar& bar, int button) const {
     PointerAction action;

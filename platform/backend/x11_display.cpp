@@ -1,6 +1,7 @@
 // The X11 back end through xcb: windows as managers expect them, pixels by MIT-SHM or PutImage, events.
 #include "platform/backend/x11_display.h"
 
+#include "platform/backend/scale.h"
 #include "platform/backend/x11_events.h"
 
 #include <sys/ipc.h>
@@ -90,6 +91,17 @@ Atoms internAtoms(xcb_connection_t* c) {
 }
 
 // The screen $DISPLAY names, or null when there is no connection.
+// The X resources the desktop loaded (xrdb): the root window's RESOURCE_MANAGER text, at most
+// 256 KiB of it; empty where there is none.
+std::string resourceManager(xcb_connection_t* c, xcb_window_t root) {
+    const xcb_get_property_cookie_t cookie =
+        xcb_get_property(c, 0, root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0, 65536);
+    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(c, cookie, nullptr));
+    if (!reply || reply->format != 8) return {};
+    const auto* text = static_cast<const char*>(xcb_get_property_value(reply.get()));
+    return std::string(text, static_cast<size_t>(xcb_get_property_value_length(reply.get())));
+}
+
 xcb_screen_t* screenOf(xcb_connection_t* c, int number) {
     if (xcb_connection_has_error(c)) return nullptr;
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
@@ -284,6 +296,19 @@ public:
         xcb_free_gc(c_, gc_);
     }
 
+    // One scale for every window of the display, read once: the user's variables, else the
+    // resources' Xft.dpi; smaller where the window would not fit on the screen.
+    int scaleFor(int width, int height) override {
+        if (!scale_) {
+            const char* own = std::getenv("PELLMARK_SCALE");
+            const char* gdk = std::getenv("GDK_SCALE");
+            const bool asked = scaleFromVariable(own) || scaleFromVariable(gdk);
+            scale_ =
+                chooseX11Scale(own, gdk, asked || lost() ? std::string() : resourceManager(c_, screen_.root));
+        }
+        return fitScale(*scale_, width, height, screen_.width_in_pixels, screen_.height_in_pixels);
+    }
+
     DisplayHandle openWindow(const WindowSpec& wanted) override {
         if (lost()) return 0;
         const int width = windowSide(wanted.width), height = windowSide(wanted.height);
@@ -330,7 +355,7 @@ public:
     }
 
     // The hints go first: a manager would hold the window to the old size.
-    void resizeWindow(DisplayHandle window, int width, int height) override {
+    void resizeWindow(DisplayHandle window, int width, int height, int) override {
         if (!windows_.contains(window)) return;
         width = windowSide(width);
         height = windowSide(height);
@@ -437,6 +462,7 @@ private:
     Connection connection_;  // first in, last out: everything below goes through it
     xcb_connection_t* c_;
     xcb_screen_t& screen_;
+    std::optional<int> scale_;
     Atoms atoms_{};
     bool shm_ = false;
     size_t maxRequest_ = 0;

@@ -16,11 +16,18 @@ struct Rect {
     bool operator==(const Rect&) const = default;
 };
 
+// The most pixels per point a window is drawn at.
+constexpr int kMaxScale = 4;
+
+// A rectangle in points as pixels at `scale` pixels per point.
+inline Rect scaled(Rect r, int scale) { return {r.x * scale, r.y * scale, r.w * scale, r.h * scale}; }
+
 // Pixels are 0xAARRGGBB, row after row; alpha 0 is a transparent pixel of a picture.
 struct Canvas {
     int width = 0;
     int height = 0;
     std::vector<uint32_t> pixels;
+    int scale = 1;  // pixels per point of what the toolkit draws on it; pictures decode at 1
 
     void resize(int w, int h, uint32_t fill) {
         width = w;

@@ -77,49 +77,56 @@ void fillRect(Canvas& canvas, Rect area, uint32_t colour, Rect clip) {
 
 // The light edges own the top-left corner and the dark edges the bottom-right one; of the two
 // remaining corners the top-right belongs to the right edge and the bottom-left to the left edge.
-void drawBevel(Canvas& canvas, Rect area, bool recessed, Rect clip) {
-    if (area.empty()) {
-        return;
-    }
+// Thicker edges meet along the corners' diagonals, as a one-pixel bevel drawn `thickness` times,
+// each inside the last, would.
+void drawBevel(Canvas& canvas, Rect area, bool recessed, Rect clip, int thickness) {
     const uint32_t light = recessed ? palette::shadow : palette::shine;
     const uint32_t dark = recessed ? palette::shine : palette::shadow;
-    const int64_t right = int64_t{area.x} + area.w - 1;
-    const int64_t bottom = int64_t{area.y} + area.h - 1;
-    paint(canvas, area.x, area.y, int64_t{area.w} - 1, 1, light, clip);              // top
-    paint(canvas, area.x, area.y, 1, area.h, light, clip);                           // left
-    paint(canvas, int64_t{area.x} + 1, bottom, int64_t{area.w} - 1, 1, dark, clip);  // bottom
-    paint(canvas, right, area.y, 1, area.h, dark, clip);                             // right
+    thickness = std::clamp(thickness, 1, 64);
+    for (int64_t i = 0; i < thickness; ++i) {
+        const int64_t x = int64_t{area.x} + i, y = int64_t{area.y} + i;
+        const int64_t w = int64_t{area.w} - 2 * i, h = int64_t{area.h} - 2 * i;
+        if (w <= 0 || h <= 0) {
+            return;
+        }
+        paint(canvas, x, y, w - 1, 1, light, clip);             // top
+        paint(canvas, x, y, 1, h, light, clip);                 // left
+        paint(canvas, x + 1, y + h - 1, w - 1, 1, dark, clip);  // bottom
+        paint(canvas, x + w - 1, y, 1, h, dark, clip);          // right
+    }
 }
 
-void drawOutline(Canvas& canvas, Rect area, uint32_t colour, Rect clip) {
+void drawOutline(Canvas& canvas, Rect area, uint32_t colour, Rect clip, int thickness) {
     if (area.empty()) {
         return;
     }
-    const int64_t right = int64_t{area.x} + area.w - 1;
-    const int64_t bottom = int64_t{area.y} + area.h - 1;
-    paint(canvas, area.x, area.y, area.w, 1, colour, clip);
-    paint(canvas, area.x, bottom, area.w, 1, colour, clip);
-    paint(canvas, area.x, area.y, 1, area.h, colour, clip);
-    paint(canvas, right, area.y, 1, area.h, colour, clip);
+    const int64_t t = std::clamp<int64_t>(thickness, 1, std::min(area.w, area.h));
+    const int64_t right = int64_t{area.x} + area.w - t;
+    const int64_t bottom = int64_t{area.y} + area.h - t;
+    paint(canvas, area.x, area.y, area.w, t, colour, clip);
+    paint(canvas, area.x, bottom, area.w, t, colour, clip);
+    paint(canvas, area.x, area.y, t, area.h, colour, clip);
+    paint(canvas, right, area.y, t, area.h, colour, clip);
 }
 
 // Pictures come from palette images, so alpha is either on or off: below half is a hole.
-void drawPicture(Canvas& canvas, const Canvas& picture, int x, int y, Rect clip) {
-    if (!usable(canvas) || !usable(picture)) {
+void drawPicture(Canvas& canvas, const Canvas& picture, int x, int y, Rect clip, int scale) {
+    if (!usable(canvas) || !usable(picture) || scale < 1) {
         return;
     }
-    const Span s = clipArea(canvas, x, y, picture.width, picture.height, clip);
+    const int64_t k = scale;
+    const Span s = clipArea(canvas, x, y, picture.width * k, picture.height * k, clip);
     if (s.empty()) {
         return;
     }
     for (int py = s.y0; py < s.y1; ++py) {
         uint32_t* dst = row(canvas, py);
-        const uint32_t* src = picture.pixels.data() +
-                              static_cast<size_t>(py - y) * static_cast<size_t>(picture.width) +
-                              static_cast<size_t>(s.x0 - x);
-        for (int px = s.x0; px < s.x1; ++px, ++src) {
-            if ((*src >> 24) >= 128) {
-                dst[px] = *src | 0xff000000u;
+        const uint32_t* src =
+            picture.pixels.data() + static_cast<size_t>((py - y) / k) * static_cast<size_t>(picture.width);
+        for (int px = s.x0; px < s.x1; ++px) {
+            const uint32_t pixel = src[(px - x) / k];
+            if ((pixel >> 24) >= 128) {
+                dst[px] = pixel | 0xff000000u;
             }
         }
     }

@@ -17,10 +17,12 @@ constexpr uint32_t outline = 0xff666666;  // the thin outline of a button withou
 
 // Every function clips to the canvas and to the clip rectangle; nothing is drawn outside both.
 void fillRect(Canvas& canvas, Rect area, uint32_t colour, Rect clip);
-// Raised: light top and left edges, dark bottom and right; recessed swaps them. 1 pixel wide.
-void drawBevel(Canvas& canvas, Rect area, bool recessed, Rect clip);
-void drawOutline(Canvas& canvas, Rect area, uint32_t colour, Rect clip);
-// Copies the picture with its top-left corner at (x, y); pixels with alpha 0 are skipped.
-void drawPicture(Canvas& canvas, const Canvas& picture, int x, int y, Rect clip);
+// Raised: light top and left edges, dark bottom and right; recessed swaps them. Edges are
+// `thickness` pixels wide (the canvas's scale, for one point).
+void drawBevel(Canvas& canvas, Rect area, bool recessed, Rect clip, int thickness = 1);
+void drawOutline(Canvas& canvas, Rect area, uint32_t colour, Rect clip, int thickness = 1);
+// Copies the picture with its top-left corner at (x, y), each of its pixels as a block of
+// scale × scale (nearest neighbour: edges stay hard); pixels with alpha 0 are skipped.
+void drawPicture(Canvas& canvas, const Canvas& picture, int x, int y, Rect clip, int scale = 1);
 // Blends the text's coverage mask in the colour with its top-left corner at (x, y).
 void drawText(Canvas& canvas, const TextImage& text, int x, int y, uint32_t colour, Rect clip);

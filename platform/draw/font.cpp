@@ -1,18 +1,23 @@
 // The toolkit's one text font: chosen by fontconfig, rendered by FreeType into coverage masks.
 #include "platform/draw/font.h"
 
+#include "platform/draw/canvas.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_SIZES_H
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <memory>
 #include <optional>
 
 namespace {
 
-// 13 pixels per em: the size the toolkit's layouts were drawn for (13 points at 72 dpi).
+// 13 pixels per em: the size the toolkit's layouts were drawn for (13 points at 72 dpi). At a
+// larger scale the outlines are rendered at 13 × scale pixels, sharp, never enlarged.
 constexpr FT_UInt kPixelsPerEm = 13;
 
 // Hinted outlines (the face's own hinting, or FreeType's default for it), anti-aliased.
@@ -37,12 +42,19 @@ using FacePtr = std::unique_ptr<FT_FaceRec_, FaceDone>;
 using ConfigPtr = std::unique_ptr<FcConfig, ConfigDestroyer>;
 using PatternPtr = std::unique_ptr<FcPattern, PatternDestroyer>;
 
+// The face at one pixel size: FreeType's size object (owned by the face) and its line.
+struct SizedFace {
+    FT_Size size = nullptr;
+    int ascent = 0;      // pixels from the top of a line to the baseline
+    int lineHeight = 0;  // pixels from the top of a line to its bottom
+};
+
 // The open font. Members are destroyed in reverse order, so the face goes before its library.
 struct OpenFont {
     LibraryPtr library;
     FacePtr face;
-    int ascent = 0;      // pixels from the top of a line to the baseline
-    int lineHeight = 0;  // pixels from the top of a line to its bottom
+    std::array<SizedFace, kMaxScale + 1> sizes{};  // by scale; made when first asked for
+    int active = 0;                                // the scale whose size the face now uses
 };
 std::optional<OpenFont> g_font;
 
@@ -154,6 +166,48 @@ char32_t nextCodePoint(std::string_view text, size_t& pos) {
     return value;
 }
 
+// Makes the face's size for the scale (13 × scale pixels per em) and its line. A line is the
+// face's ascender above the baseline and its descender below, each scaled to the size and rounded
+// to the nearest pixel: DejaVu Sans gives 12 + 3 = 15 at scale 1, the line the layouts were drawn
+// for, and holds its accented capitals and descenders as hinted. The hinted size metrics would
+// not do: they round both outward (13 + 4 = 17, too tall), and their line spacing (15) under
+// their 13-pixel ascent cuts descenders off.
+FT_Error sizeFace(OpenFont& font, int scale) {
+    FT_Face face = font.face.get();
+    SizedFace& sized = font.sizes[static_cast<size_t>(scale)];
+    if (FT_Error failed = FT_New_Size(face, &sized.size); failed != 0) {
+        sized.size = nullptr;
+        return failed;
+    }
+    FT_Activate_Size(sized.size);
+    font.active = scale;
+    if (FT_Error failed = FT_Set_Pixel_Sizes(face, 0, kPixelsPerEm * static_cast<FT_UInt>(scale));
+        failed != 0) {
+        FT_Done_Size(sized.size);
+        sized.size = nullptr;
+        font.active = 0;
+        return failed;
+    }
+    const FT_Fixed yScale = face->size->metrics.y_scale;
+    sized.ascent = roundPixels(FT_MulFix(face->ascender, yScale));
+    sized.lineHeight = std::max(1, sized.ascent + roundPixels(-FT_MulFix(face->descender, yScale)));
+    return 0;
+}
+
+// The face at the scale (made on first use), active for the glyphs loaded next; null when no
+// font is open. A scale whose size cannot be made falls back to scale 1.
+const SizedFace* useScale(int scale) {
+    if (!g_font) return nullptr;
+    scale = std::clamp(scale, 1, kMaxScale);
+    SizedFace& sized = g_font->sizes[static_cast<size_t>(scale)];
+    if (!sized.size && sizeFace(*g_font, scale) != 0) scale = 1;
+    if (g_font->active != scale) {
+        FT_Activate_Size(g_font->sizes[static_cast<size_t>(scale)].size);
+        g_font->active = scale;
+    }
+    return &g_font->sizes[static_cast<size_t>(scale)];
+}
+
 // Lays the text out on one line: loads each glyph into the face's slot and calls
 // place(slot, x) with the pixel column of its origin. Glyphs advance by their hinted widths,
 // closed up by the face's kerning where it has any. Returns the line's width in pixels.
@@ -245,18 +299,10 @@ bool openFont(std::string* error) {
     if (!FT_IS_SCALABLE(face)) {
         return fail("cannot open a font: " + file->path + " is not scalable");
     }
-    if (const FT_Error failed = FT_Set_Pixel_Sizes(face, 0, kPixelsPerEm); failed != 0) {
+    if (const FT_Error failed = sizeFace(font, 1); failed != 0) {
         return fail("cannot open a font: " + file->path + " has no " + std::to_string(kPixelsPerEm) +
                     "-pixel size: " + describe(failed));
     }
-    // A line is the face's ascender above the baseline and its descender below, each scaled
-    // to the size and rounded to the nearest pixel: DejaVu Sans gives 12 + 3 = 15, the line
-    // the layouts were drawn for, and holds its accented capitals and descenders as hinted.
-    // The hinted size metrics would not do: they round both outward (13 + 4 = 17, too tall),
-    // and their line spacing (15) under their 13-pixel ascent cuts descenders off.
-    const FT_Fixed scale = face->size->metrics.y_scale;
-    font.ascent = roundPixels(FT_MulFix(face->ascender, scale));
-    font.lineHeight = std::max(1, font.ascent + roundPixels(-FT_MulFix(face->descender, scale)));
     g_font = std::move(font);
     return true;
 }
@@ -265,10 +311,13 @@ void closeFont() { g_font.reset(); }
 
 bool fontIsOpen() { return g_font.has_value(); }
 
-int fontLineHeight() { return g_font ? g_font->lineHeight : 0; }
+int fontLineHeight(int scale) {
+    const SizedFace* sized = useScale(scale);
+    return sized ? sized->lineHeight : 0;
+}
 
-int textWidth(std::string_view text) {
-    if (!g_font || text.empty()) {
+int textWidth(std::string_view text, int scale) {
+    if (text.empty() || !useScale(scale)) {
         return 0;
     }
     return layOut(text, [](FT_GlyphSlot, int) {});
@@ -276,18 +325,19 @@ int textWidth(std::string_view text) {
 
 // The image is as wide as the line's advance and one line tall, so callers can place text by
 // its measured width; ink that a glyph carries past either end is cut off.
-TextImage renderText(std::string_view text) {
+TextImage renderText(std::string_view text, int scale) {
     TextImage image;
-    if (!g_font || text.empty()) {
+    const SizedFace* sized = text.empty() ? nullptr : useScale(scale);
+    if (!sized) {
         return image;
     }
-    image.width = textWidth(text);
+    image.width = layOut(text, [](FT_GlyphSlot, int) {});
     if (image.width <= 0) {
         return {};
     }
-    image.height = g_font->lineHeight;
+    image.height = sized->lineHeight;
     image.coverage.assign(static_cast<size_t>(image.width) * static_cast<size_t>(image.height), 0);
-    const int baseline = g_font->ascent;
+    const int baseline = sized->ascent;
     layOut(text, [&image, baseline](FT_GlyphSlot slot, int x) {
         if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0) {
             blit(*slot, x, baseline, image);

@@ -13,15 +13,16 @@ struct TextImage {
     std::vector<uint8_t> coverage;
 };
 
-// Opens the best sans-serif font that fontconfig offers, at about 13 pixels.
+// Opens the best sans-serif font that fontconfig offers, at 13 pixels per em for each point of
+// scale (1 to kMaxScale; others are clamped).
 // Returns false and fills *error with one line naming what failed.
 bool openFont(std::string* error);
 void closeFont();
 bool fontIsOpen();
 
-// The height of a line of text (0 while no font is open).
-int fontLineHeight();
-// The text rendered on one line; an empty image for empty text or no open font.
-TextImage renderText(std::string_view text);
-// The width the text takes, without rendering it.
-int textWidth(std::string_view text);
+// The height of a line of text in pixels at the scale (0 while no font is open).
+int fontLineHeight(int scale = 1);
+// The text rendered on one line at the scale; an empty image for empty text or no open font.
+TextImage renderText(std::string_view text, int scale = 1);
+// The width the text takes in pixels at the scale, without rendering it.
+int textWidth(std::string_view text, int scale = 1);

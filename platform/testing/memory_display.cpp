@@ -1,6 +1,8 @@
 // The display in memory: what tests run the toolkit on, with the same pixels a screen would get.
 #include "platform/testing/memory_display.h"
 
+#include "platform/backend/scale.h"
+
 #include <sys/eventfd.h>
 #include <unistd.h>
 #include <algorithm>
@@ -10,6 +12,10 @@ MemoryDisplay::MemoryDisplay() : wake_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
 
 MemoryDisplay::~MemoryDisplay() {
     if (wake_ >= 0) close(wake_);
+}
+
+int MemoryDisplay::scaleFor(int width, int height) {
+    return fitScale(scale_, width, height, screenWidth_, screenHeight_);
 }
 
 DisplayHandle MemoryDisplay::openWindow(const WindowSpec& spec) {
@@ -35,11 +41,12 @@ void MemoryDisplay::setTitle(DisplayHandle window, const std::string& title) {
     if (auto it = windows_.find(window); it != windows_.end()) it->second.spec.title = title;
 }
 
-void MemoryDisplay::resizeWindow(DisplayHandle window, int width, int height) {
+void MemoryDisplay::resizeWindow(DisplayHandle window, int width, int height, int scale) {
     auto it = windows_.find(window);
     if (it == windows_.end() || width <= 0 || height <= 0) return;
     it->second.spec.width = width;
     it->second.spec.height = height;
+    it->second.spec.scale = scale;
     it->second.pixels.resize(width, height, 0xff000000);
 }
 
@@ -97,6 +104,14 @@ void MemoryDisplay::destroyFromOutside(DisplayHandle window) {
     gone.kind = DisplayEvent::Destroyed;
     gone.window = window;
     inject(gone);
+}
+
+void MemoryDisplay::rescale(DisplayHandle window, int scale) {
+    DisplayEvent news;
+    news.kind = DisplayEvent::Rescale;
+    news.window = window;
+    news.scale = scale;
+    inject(news);
 }
 
 void MemoryDisplay::loseConnection() {

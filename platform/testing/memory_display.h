@@ -21,11 +21,12 @@ public:
     MemoryDisplay();
     ~MemoryDisplay() override;
 
+    int scaleFor(int width, int height) override;
     DisplayHandle openWindow(const WindowSpec& spec) override;
     void closeWindow(DisplayHandle window) override;
     void raiseWindow(DisplayHandle window) override;
     void setTitle(DisplayHandle window, const std::string& title) override;
-    void resizeWindow(DisplayHandle window, int width, int height) override;
+    void resizeWindow(DisplayHandle window, int width, int height, int scale) override;
     void setIcons(std::span<const IconImage> icons) override { icons_.assign(icons.begin(), icons.end()); }
     void present(DisplayHandle window, const Canvas& canvas, std::span<const Rect> areas) override;
     int descriptor() const override { return wake_; }
@@ -42,6 +43,14 @@ public:
     void loseConnection();
     // Makes the next n window openings fail.
     void refuseOpenings(int n) { refusals_ = n; }
+    // The scale new windows are asked to take, and the screen they must fit on (pixels).
+    void setScale(int scale) { scale_ = scale; }
+    void setScreen(int width, int height) {
+        screenWidth_ = width;
+        screenHeight_ = height;
+    }
+    // The window moved to a screen of another scale: the display says so, as Wayland would.
+    void rescale(DisplayHandle window, int scale);
 
     const Shown* window(DisplayHandle handle) const;
     uint64_t presentCount() const { return presents_; }
@@ -54,6 +63,9 @@ private:
     DisplayHandle nextHandle_ = 1;
     uint64_t presents_ = 0;
     int refusals_ = 0;
+    int scale_ = 1;
+    int screenWidth_ = 3840;
+    int screenHeight_ = 2160;
     std::vector<IconImage> icons_;
 
     mutable std::mutex mutex_;  // guards the queue and the lost flag

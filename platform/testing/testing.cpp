@@ -62,15 +62,23 @@ void testClickAt(Object* w, int x, int y) {
     testPress(w, x, y);
     testRelease(w, x, y);
 }
+// The centre of the gadget's box, in the pixels of its window.
+static void centreOf(Object* gadget, int& x, int& y) {
+    const Rect box = scaled(testGadgetBox(gadget), testWindowScale(testWindowOf(gadget)));
+    x = box.x + box.w / 2;
+    y = box.y + box.h / 2;
+}
 void testClickGadget(Object* gadget) {
-    Rect box = testGadgetBox(gadget);
-    testClickAt(testWindowOf(gadget), box.x + box.w / 2, box.y + box.h / 2);
+    int x = 0, y = 0;
+    centreOf(gadget, x, y);
+    testClickAt(testWindowOf(gadget), x, y);
 }
 void testQueueClick(Object* gadget) {
-    const Rect box = testGadgetBox(gadget);
+    int x = 0, y = 0;
+    centreOf(gadget, x, y);
     Object* w = testWindowOf(gadget);
-    queue(w, event(DisplayEvent::MouseDown, box.x + box.w / 2, box.y + box.h / 2, 1));
-    queue(w, event(DisplayEvent::MouseUp, box.x + box.w / 2, box.y + box.h / 2, 1));
+    queue(w, event(DisplayEvent::MouseDown, x, y, 1));
+    queue(w, event(DisplayEvent::MouseUp, x, y, 1));
 }
 void testKey(Object* w, uint32_t code) { inject(w, event(DisplayEvent::Key, 0, 0, 0, code)); }
 void testCloseRequest(Object* w) { inject(w, event(DisplayEvent::CloseRequest)); }
@@ -87,6 +95,19 @@ void testLoseDisplay() {
     if (MemoryDisplay* d = memoryDisplay()) d->loseConnection();
 }
 uint32_t testWindowHandle(Object* w) { return handleOf(w); }
+void testSetScale(int scale, int screenWidth, int screenHeight) {
+    if (MemoryDisplay* d = memoryDisplay()) {
+        d->setScale(scale);
+        d->setScreen(screenWidth, screenHeight);
+    }
+}
+void testRescale(Object* w, int scale) {
+    if (MemoryDisplay* d = memoryDisplay(); d && handleOf(w)) {
+        d->rescale(handleOf(w), scale);
+        settleWindows();
+    }
+}
+int testWindowScale(Object* w) { return testWindowOpen(w) ? asWindow(w)->scale() : 1; }
 void testBreak() { Signal(SIGBREAKF_CTRL_C); }
 void testSettle() { settleWindows(); }
 

@@ -19,6 +19,7 @@ void testPress(Object* windowObject, int x, int y, int button = 1);
 void testMove(Object* windowObject, int x, int y);
 void testRelease(Object* windowObject, int x, int y, int button = 1);
 void testClickAt(Object* windowObject, int x, int y);
+// Coordinates are the display's: pixels, which are points at scale 1.
 // Press and release at the centre of the gadget, in the window that holds it.
 void testClickGadget(Object* gadget);
 // Only queues a press and release at the gadget's centre; the next pass of the program's loop
@@ -42,7 +43,14 @@ void testBreak();
 // What Wait does before it sleeps: events routed, every window's changes presented.
 void testSettle();
 
-// The gadget's box in window coordinates; empty for null or a gadget never laid out.
+// The scale the display in memory asks new windows to take, and the screen they must fit on.
+void testSetScale(int scale, int screenWidth = 3840, int screenHeight = 2160);
+// The display says the window moved to a screen of this scale.
+void testRescale(Object* windowObject, int scale);
+// The window's pixels per point (1 for a window that is not open).
+int testWindowScale(Object* windowObject);
+
+// The gadget's box in the window's points; empty for null or a gadget never laid out.
 Rect testGadgetBox(Object* gadget);
 std::string testGadgetText(Object* gadget);
 Object* testGadgetImage(Object* gadget);

@@ -26,7 +26,7 @@ void Button::setAttribute(const TagItem& tag, Window* window) {
     switch (tag.ti_Tag) {
     case GA_Text:
         text = v ? reinterpret_cast<const char*>(v) : "";
-        textRendered = false;
+        textScale = 0;
         break;
     case GA_Image:
         image = reinterpret_cast<Object*>(v);
@@ -52,10 +52,10 @@ bool Button::getAttribute(Tag tag, uint32_t* storage) const {
     }
 }
 
-const TextImage& Button::renderedText() const {
-    if (!textRendered) {
-        textImage = renderText(text);
-        textRendered = true;
+const TextImage& Button::renderedText(int scale) const {
+    if (textScale != scale) {
+        textImage = renderText(text, scale);
+        textScale = scale;
     }
     return textImage;
 }
@@ -82,25 +82,30 @@ Size Button::minimumSize() const {
     return {content.w + 2 * pad.w, content.h + 2 * pad.h};
 }
 
+// Everything is placed in pixels at the canvas's scale. The text is rendered at that scale,
+// so its width is measured as rendered rather than taken from the layout's points.
 void Button::draw(Canvas& canvas, Rect clip) const {
+    const int s = canvas.scale;
+    const Rect area = scaled(box, s);
     const bool sunk = pressed || selected;
-    if (!transparent) fillRect(canvas, box, sunk ? palette::pressedFill : palette::background, clip);
-    if (bevelStyle != BVS_NONE || sunk) drawBevel(canvas, box, sunk || readOnly, clip);
+    if (!transparent) fillRect(canvas, area, sunk ? palette::pressedFill : palette::background, clip);
+    if (bevelStyle != BVS_NONE || sunk) drawBevel(canvas, area, sunk || readOnly, clip, s);
 
-    Size content = contentSize();
-    Size pad = padding();
-    int x = justification == BCJ_LEFT ? box.x + pad.w : box.x + (box.w - content.w) / 2;
-    if (!text.empty()) {
-        const TextImage& rendered = renderedText();
-        int y = box.y + (box.h - rendered.height) / 2;
-        drawText(canvas, rendered, x, y, disabled ? palette::ghost : palette::text, clip);
-        x += rendered.width + kTextGap;
+    const TextImage* rendered = text.empty() ? nullptr : &renderedText(s);
+    const Size picture = hasImage ? pictureSize(image) : Size{};
+    int contentWidth = hasImage ? picture.w * s : 0;
+    if (rendered) contentWidth += rendered->width + (hasImage ? kTextGap * s : 0);
+    const Size pad = padding();
+    int x = justification == BCJ_LEFT ? area.x + pad.w * s : area.x + (area.w - contentWidth) / 2;
+    if (rendered) {
+        int y = area.y + (area.h - rendered->height) / 2;
+        drawText(canvas, *rendered, x, y, disabled ? palette::ghost : palette::text, clip);
+        x += rendered->width + kTextGap * s;
     }
     if (!hasImage) return;
-    Size size = pictureSize(image);
-    int y = box.y + (box.h - size.h) / 2;
-    if (const Canvas* picture = pictureOf(image))
-        drawPicture(canvas, *picture, x, y, clip);
+    int y = area.y + (area.h - picture.h * s) / 2;
+    if (const Canvas* pixels = pictureOf(image))
+        drawPicture(canvas, *pixels, x, y, clip, s);
     else
-        drawOutline(canvas, Rect{x, y, size.w, size.h}, palette::outline, clip);
+        drawOutline(canvas, Rect{x, y, picture.w * s, picture.h * s}, palette::outline, clip, s);
 }

@@ -33,9 +33,9 @@ struct Button : Gadget {
 
 private:
     mutable TextImage textImage;
-    mutable bool textRendered = false;
+    mutable int textScale = 0;  // the scale textImage was rendered at; 0 when it must be rendered
 
     Size contentSize() const;
     Size padding() const;
-    const TextImage& renderedText() const;
+    const TextImage& renderedText(int scale) const;
 };

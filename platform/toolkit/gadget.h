@@ -13,7 +13,7 @@ struct Size {
 };
 
 struct Gadget : Object {
-    Rect box;                       // where the last layout put it, in window coordinates
+    Rect box;                       // where the last layout put it, in the window's points
     LayoutGroup* parent = nullptr;  // the group that holds it
     WindowObject* owner = nullptr;  // set on the root group of a window
     uint16_t id = 0;
@@ -27,7 +27,8 @@ struct Gadget : Object {
 
     virtual Size minimumSize() const = 0;
     virtual void layout(Rect area) { box = area; }
-    // Draws the gadget over its box; the window has filled the background first.
+    // Draws the gadget over its box, at the canvas's scale; the clip is in the canvas's pixels.
+    // The window has filled the background first.
     virtual void draw(Canvas& canvas, Rect clip) const = 0;
     // The innermost gadget under the point, or null.
     virtual Gadget* gadgetAt(int x, int y) { return box.contains(x, y) ? this : nullptr; }

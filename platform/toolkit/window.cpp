@@ -112,12 +112,34 @@ uintptr_t WindowObject::doMethod(uint32_t methodId, void* argument) {
     }
 }
 
-Size WindowObject::layOut() {
+Size WindowObject::pointSize() const {
     Size need = root ? root->minimumSize() : Size{};
-    Size size{std::max({need.w, minWidth, 1}), std::max({need.h, minHeight, 1})};
+    return {std::max({need.w, minWidth, 1}), std::max({need.h, minHeight, 1})};
+}
+
+// Lays the tree out in points and makes the canvas its size in pixels; returns the pixels.
+Size WindowObject::layOut() {
+    Size size = pointSize();
     if (root) root->layout(Rect{0, 0, size.w, size.h});
-    canvas.resize(size.w, size.h, palette::background);
-    return size;
+    const int s = canvas.scale;
+    canvas.resize(size.w * s, size.h * s, palette::background);
+    return {size.w * s, size.h * s};
+}
+
+// Input arrives in pixels; gadgets are hit in points. Rounds down, also left of the window.
+int WindowObject::toPoints(int pixels) const {
+    const int s = canvas.scale;
+    return pixels >= 0 ? pixels / s : -((-pixels + s - 1) / s);
+}
+
+void WindowObject::rescale(int scale) {
+    if (scale < 1 || scale > kMaxScale || scale == canvas.scale) return;
+    // A press in progress was made at the old scale's pixels; it ends without a report.
+    cancelPress();
+    canvas.scale = scale;
+    Size size = layOut();
+    if (window && window->display) display()->resizeWindow(window->display, size.w, size.h, scale);
+    redrawAll();
 }
 
 Window* WindowObject::open() {
@@ -126,9 +148,11 @@ Window* WindowObject::open() {
         return window.get();
     }
     if (!displayStart()) return nullptr;
+    const Size points = pointSize();
+    canvas.scale = std::clamp(display()->scaleFor(points.w, points.h), 1, kMaxScale);
     Size size = layOut();
     redrawAll();
-    WindowSpec wanted{title, size.w, size.h, parentHandle(this)};
+    WindowSpec wanted{title, size.w, size.h, canvas.scale, parentHandle(this)};
     DisplayHandle handle = display()->openWindow(wanted);
     if (!handle) return nullptr;
     window = std::make_unique<Window>(Window{this, handle});
@@ -162,17 +186,17 @@ void WindowObject::deliver(const DisplayEvent& event) {
     if (!window) return;
     switch (event.kind) {
     case DisplayEvent::MouseDown:
-        if (event.button == 1) press(event.x, event.y);
+        if (event.button == 1) press(toPoints(event.x), toPoints(event.y));
         return;
     case DisplayEvent::MouseMove:
-        if (pressed && pressed->box.contains(event.x, event.y) != pressedInside) {
+        if (pressed && pressed->box.contains(toPoints(event.x), toPoints(event.y)) != pressedInside) {
             pressedInside = !pressedInside;
             pressed->setPressed(pressedInside);
             redraw(pressed);
         }
         return;
     case DisplayEvent::MouseUp:
-        if (event.button == 1) releaseAt(event.x, event.y);
+        if (event.button == 1) releaseAt(toPoints(event.x), toPoints(event.y));
         return;
     case DisplayEvent::PointerLost: cancelPress(); return;
     case DisplayEvent::Key: post(WMHI_RAWKEY | (event.key & WMHI_GADGETMASK)); return;
@@ -185,6 +209,7 @@ void WindowObject::deliver(const DisplayEvent& event) {
         cancelPress();
         post(WMHI_CLOSEWINDOW);
         return;
+    case DisplayEvent::Rescale: rescale(event.scale); return;
     }
 }
 
@@ -231,7 +256,7 @@ void WindowObject::gadgetChanged(Gadget* gadget) {
     Size before{canvas.width, canvas.height};
     Size after = layOut();
     if (window && window->display && (after.w != before.w || after.h != before.h))
-        display()->resizeWindow(window->display, after.w, after.h);
+        display()->resizeWindow(window->display, after.w, after.h, canvas.scale);
     redrawAll();
 }
 
@@ -245,9 +270,10 @@ void WindowObject::forgetGadget(Gadget* gadget) {
 
 void WindowObject::redraw(Gadget* gadget) {
     if (canvas.pixels.empty()) return;
-    fillRect(canvas, gadget->box, palette::background, gadget->box);
-    gadget->draw(canvas, gadget->box);
-    damageArea(gadget->box);
+    const Rect area = scaled(gadget->box, canvas.scale);
+    fillRect(canvas, area, palette::background, area);
+    gadget->draw(canvas, area);
+    damageArea(area);
 }
 
 void WindowObject::damageArea(Rect area) {

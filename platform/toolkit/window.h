@@ -48,6 +48,8 @@ struct WindowObject : Object {
     void refreshFrame();
 
     const Canvas& pixels() const { return canvas; }
+    // Pixels per point: the window lays out in points and draws this many pixels for each.
+    int scale() const { return canvas.scale; }
     const Gadget* pressedGadget() const { return pressed; }
 
 private:
@@ -58,7 +60,10 @@ private:
     Gadget* pressed = nullptr;
     bool pressedInside = false;
 
+    Size pointSize() const;
     Size layOut();
+    void rescale(int scale);
+    int toPoints(int pixels) const;
     void redrawAll();
     void redrawArea(Rect area);
     void redraw(Gadget* gadget);

@@ -1,0 +1,21 @@
+// How many pixels a window draws per point: read from the user's settings, fitted to the screen.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+// A scale from an environment variable's value: a whole number above 0 (more than the largest
+// scale counts as the largest). Null, empty, "abc", "1.5", "0" and "-2" give nothing.
+std::optional<int> scaleFromVariable(const char* value);
+// The scale that X resources (the root window's RESOURCE_MANAGER text) ask for through
+// Xft.dpi: dpi / 96, rounded to the nearest whole number with halves up, 1 to the largest
+// scale. Missing, not a number or below 1: 1.
+int scaleFromXftDpi(std::string_view resources);
+// An X11 window's scale: PELLMARK_SCALE's value if it is a scale, else GDK_SCALE's, else what
+// Xft.dpi asks for.
+int chooseX11Scale(const char* pellmarkScale, const char* gdkScale, std::string_view resources);
+// PELLMARK_SCALE from the environment, if it names a scale.
+std::optional<int> scaleOverride();
+// The largest scale up to `wished` at which a window of width × height points fits on a screen
+// of the given pixels; 1 when none does. An unknown screen (0 wide or high) takes `wished`.
+int fitScale(int wished, int width, int height, int screenWidth, int screenHeight);
