@@ -27,10 +27,10 @@ Rect unite(Rect a, Rect b) {
 }
 
 // Dialogs belong to the first window that was opened and is still open.
-DisplayHandle parentHandle(const WindowObject* self) {
+WindowObject* parentOf(const WindowObject* self) {
     for (WindowObject* w : windows)
-        if (w != self && w->openWindow() && w->openWindow()->display) return w->openWindow()->display;
-    return 0;
+        if (w != self && w->openWindow() && w->openWindow()->display) return w;
+    return nullptr;
 }
 
 }  // namespace
@@ -148,11 +148,14 @@ Window* WindowObject::open() {
         return window.get();
     }
     if (!displayStart()) return nullptr;
+    // A dialog takes its parent's scale, so that it looks like the window it belongs to.
+    WindowObject* parent = parentOf(this);
     const Size points = pointSize();
-    canvas.scale = std::clamp(display()->scaleFor(points.w, points.h), 1, kMaxScale);
+    canvas.scale =
+        parent ? parent->scale() : std::clamp(display()->scaleFor(points.w, points.h), 1, kMaxScale);
     Size size = layOut();
     redrawAll();
-    WindowSpec wanted{title, size.w, size.h, canvas.scale, parentHandle(this)};
+    WindowSpec wanted{title, size.w, size.h, canvas.scale, parent ? parent->openWindow()->display : 0};
     DisplayHandle handle = display()->openWindow(wanted);
     if (!handle) return nullptr;
     window = std::make_unique<Window>(Window{this, handle});

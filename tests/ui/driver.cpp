@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -49,6 +50,8 @@ RunResult runProgram(std::vector<Step> steps, int argc, char** argv) {
     ::testing::internal::CaptureStdout();
     result.status = programEntry(argc, argv ? argv : shellArgs);
     result.output = ::testing::internal::GetCapturedStdout();
+    // Failures inside steps were reported while standard output was captured: show them.
+    if (::testing::Test::HasFailure()) std::fputs(result.output.c_str(), stderr);
     testSetIdleStep(nullptr);
     return result;
 }
@@ -63,18 +66,27 @@ Step clickCell(int row, int column) {
 
 Step check(std::function<void()> assertions) { return assertions; }
 
+// At scale s each pixel of the picture is a block of s × s pixels, centred in the box.
 bool gadgetShowsPicture(Object* gadget, Object* picture) {
     const Canvas* image = testPicture(picture);
     Canvas shown = testWindowPixels(testWindowOf(gadget));
-    Rect box = testGadgetBox(gadget);
+    const int s = testWindowScale(testWindowOf(gadget));
+    Rect box = scaled(testGadgetBox(gadget), s);
     if (!image || shown.pixels.empty()) return false;
-    int x0 = box.x + (box.w - image->width) / 2;
-    int y0 = box.y + (box.h - image->height) / 2;
-    for (int y = 0; y < image->height; ++y)
-        for (int x = 0; x < image->width; ++x) {
-            uint32_t want = image->at(x, y);
+    int x0 = box.x + (box.w - image->width * s) / 2;
+    int y0 = box.y + (box.h - image->height * s) / 2;
+    for (int y = 0; y < image->height * s; ++y)
+        for (int x = 0; x < image->width * s; ++x) {
+            uint32_t want = image->at(x / s, y / s);
             if ((want >> 24) < 128) continue;  // transparent: the background shows
             if (shown.at(x0 + x, y0 + y) != want) return false;
         }
     return true;
+}
+
+void AtScale::SetUp() { testSetScale(GetParam()); }
+void AtScale::TearDown() { testSetScale(1); }
+
+std::string scaleName(const ::testing::TestParamInfo<int>& info) {
+    return "Scale" + std::to_string(info.param);
 }

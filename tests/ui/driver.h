@@ -4,6 +4,8 @@
 #include "platform/draw/canvas.h"
 #include "platform/toolkit/intuition.h"
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,3 +31,13 @@ Step check(std::function<void()> assertions);
 
 // The pixels of a gadget's box in its window, and the picture it should show there.
 bool gadgetShowsPicture(Object* gadget, Object* picture);
+
+// Runs each test of a suite at the scale it is given (pixels per point) on the display in
+// memory, and puts the display back at scale 1 after it.
+class AtScale : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
+// Names a scale's test "Scale2" rather than by number.
+std::string scaleName(const ::testing::TestParamInfo<int>& info);

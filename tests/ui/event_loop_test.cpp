@@ -47,8 +47,11 @@ TEST(EventLoop, MovesShowTheMoversPictureAndPassTheTurn) {
 }
 
 // A click handled by the loop reaches the screen in one present: the cell and the turn indicator
-// of a move together, the whole board and the closed result window of New Game together.
-TEST(EventLoop, AMoveAndNewGameArePresentedOnce) {
+// of a move together, the whole board and the closed result window of New Game together; at
+// every scale.
+class PresentedOnce : public AtScale {};
+
+TEST_P(PresentedOnce, AMoveAndNewGame) {
     static uint64_t before = 0;
     const Step mark = check([] { before = testPresentCount(); });
     const auto presentedOnce = [](const char* what) {
@@ -65,12 +68,15 @@ TEST(EventLoop, AMoveAndNewGameArePresentedOnce) {
                                presentedOnce("New Game mid-game")};
     steps = concat(steps, xWinsTopRow());
     steps.insert(steps.end(),
-                 {mark, click(&gadgets[GAD_NEW_GAME]), presentedOnce("New Game after a win"), check([] {
+                 {mark, click(&gadgets[GAD_NEW_GAME]), presentedOnce("New Game after a win"), check([scale = GetParam()] {
                       EXPECT_FALSE(testWindowOpen(resultWindowObject));
                       EXPECT_TRUE(gadgetShowsPicture(cells[0][1], pictures[IMG_EMPTY]));
+                      EXPECT_EQ(testWindowScale(mainWindowObject), scale);
                   })});
     runProgram(steps);
 }
+
+INSTANTIATE_TEST_SUITE_P(EventLoop, PresentedOnce, ::testing::Values(1, 2, 3), scaleName);
 
 TEST(EventLoop, AWinOpensTheResultWindowAndFreezesTheBoard) {
     runProgram(concat(xWinsTopRow(),
