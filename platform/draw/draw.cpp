@@ -121,10 +121,10 @@ void drawPicture(Canvas& canvas, const Canvas& picture, int x, int y, Rect clip,
     }
     for (int py = s.y0; py < s.y1; ++py) {
         uint32_t* dst = row(canvas, py);
-        const uint32_t* src =
-            picture.pixels.data() + static_cast<size_t>((py - y) / k) * static_cast<size_t>(picture.width);
+        const uint32_t* src = picture.pixels.data() +
+                              static_cast<size_t>((int64_t{py} - y) / k) * static_cast<size_t>(picture.width);
         for (int px = s.x0; px < s.x1; ++px) {
-            const uint32_t pixel = src[(px - x) / k];
+            const uint32_t pixel = src[(int64_t{px} - x) / k];
             if ((pixel >> 24) >= 128) {
                 dst[px] = pixel | 0xff000000u;
             }

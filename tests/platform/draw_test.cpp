@@ -159,6 +159,28 @@ TEST(DrawBevel, EdgeAndCornerColours) {
     }
 }
 
+// Thicker edges are nested one-pixel bevels: each corner split along its diagonal as at 1 pixel.
+TEST(DrawBevel, ThickEdgesNestInside) {
+    Canvas c = blankCanvas(12, 10);
+    drawBevel(c, {1, 1, 10, 8}, false, {0, 0, 12, 10}, 2);
+    EXPECT_EQ(c.at(1, 1), palette::shine);
+    EXPECT_EQ(c.at(2, 2), palette::shine);
+    EXPECT_EQ(c.at(9, 1), palette::shine);    // the outer top edge
+    EXPECT_EQ(c.at(10, 1), palette::shadow);  // the outer right edge
+    EXPECT_EQ(c.at(9, 2), palette::shadow);   // the inner right edge
+    EXPECT_EQ(c.at(10, 8), palette::shadow);
+    EXPECT_EQ(c.at(9, 7), palette::shadow);
+    EXPECT_EQ(c.at(2, 7), palette::shine);  // inner bottom-left corner: the left edge's
+    for (int y = 3; y <= 6; ++y)
+        for (int x = 3; x <= 8; ++x) ASSERT_EQ(c.at(x, y), kBlank) << "face at " << x << "," << y;
+    // Thicker than half the box: the box fills, nothing spills.
+    Canvas d = blankCanvas(6, 6);
+    drawBevel(d, {1, 1, 4, 4}, true, {0, 0, 6, 6}, 9);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 6; ++x)
+            ASSERT_EQ(d.at(x, y) == kBlank, !(Rect{1, 1, 4, 4}).contains(x, y)) << x << "," << y;
+}
+
 TEST(DrawBevel, ClippedAndOffCanvas) {
     // Only the part inside the clip is drawn: here the right and bottom edges.
     Canvas c = blankCanvas(8, 8);
@@ -197,7 +219,8 @@ TEST(DrawPicture, TransparentPixelsAreSkipped) {
     EXPECT_EQ(c.pixels, expected);
 }
 
-TEST(DrawPicture, ClipsWithTheRightSourceOffset) {
+// At scale s each source pixel is a block of s × s; clipping keeps the blocks in place.
+TEST(DrawPicture, ClipsWithTheRightSourceOffsetAtEveryScale) {
     // Each source pixel encodes its own position, so a wrong offset is visible.
     std::vector<uint32_t> px;
     for (int y = 0; y < 6; ++y) {
@@ -219,19 +242,21 @@ TEST(DrawPicture, ClipsWithTheRightSourceOffset) {
         {"huge position", INT_MAX, INT_MAX, {0, 0, 5, 5}},
         {"most negative position", INT_MIN, INT_MIN, {INT_MIN, INT_MIN, INT_MAX, INT_MAX}},
     };
-    for (const Case& pc : cases) {
-        Canvas c = blankCanvas(5, 5);
-        drawPicture(c, pic, pc.x, pc.y, pc.clip);
-        for (int y = 0; y < 5; ++y) {
-            for (int x = 0; x < 5; ++x) {
-                const int64_t sx = int64_t{x} - pc.x;
-                const int64_t sy = int64_t{y} - pc.y;
-                const bool inside = sx >= 0 && sy >= 0 && sx < 6 && sy < 6 && pc.clip.contains(x, y);
-                const uint32_t want = inside ? 0xff000000u | static_cast<uint32_t>(sy * 16 + sx) : kBlank;
-                ASSERT_EQ(c.at(x, y), want) << pc.name << " at " << x << "," << y;
+    for (int scale = 1; scale <= 3; ++scale)
+        for (const Case& pc : cases) {
+            Canvas c = blankCanvas(5, 5);
+            drawPicture(c, pic, pc.x, pc.y, pc.clip, scale);
+            for (int y = 0; y < 5; ++y) {
+                for (int x = 0; x < 5; ++x) {
+                    const int64_t dx = int64_t{x} - pc.x, dy = int64_t{y} - pc.y;
+                    const int64_t sx = dx / scale, sy = dy / scale;
+                    const bool inside = dx >= 0 && dy >= 0 && sx < 6 && sy < 6 && pc.clip.contains(x, y);
+                    const uint32_t want = inside ? 0xff000000u | static_cast<uint32_t>(sy * 16 + sx) : kBlank;
+                    ASSERT_EQ(c.at(x, y), want)
+                        << pc.name << " at scale " << scale << " at " << x << "," << y;
+                }
             }
         }
-    }
 }
 
 TEST(DrawPicture, EmptyOrInconsistentPictureIsSafe) {

@@ -40,6 +40,11 @@ TEST(WaylandPointer, PositionsRoundDown) {
     EXPECT_EQ(surfacePixel(wl_fixed_from_double(0.25)), 0);
     EXPECT_EQ(surfacePixel(wl_fixed_from_double(-0.25)), -1);
     EXPECT_EQ(surfacePixel(wl_fixed_from_int(-30)), -30);
+    // At a buffer scale, a surface unit is scale pixels.
+    EXPECT_EQ(surfacePixel(wl_fixed_from_double(12.75), 2), 25);
+    EXPECT_EQ(surfacePixel(wl_fixed_from_int(3), 3), 9);
+    EXPECT_EQ(surfacePixel(wl_fixed_from_double(0.25), 2), 0);
+    EXPECT_EQ(surfacePixel(wl_fixed_from_double(-0.25), 2), -1);
 }
 
 TEST(WaylandPointer, KeysAreNumberedAsOnX) { EXPECT_EQ(toolkitKey(KEY_ESC), 9u); }

@@ -47,20 +47,23 @@ TEST(TitleBarLayout, ContentCoordinatesMoveUpByTheBar) {
     EXPECT_EQ((TitleBar{200, 0}.contentY(37)), 37);
 }
 
-// At any font size (none at all included) the gadget is a square inside the bar, at its right end.
-TEST(TitleBarLayout, GadgetFitsTheBarAtEveryLineHeight) {
-    for (int line = 0; line <= 40; ++line) {
-        const TitleBar bar = TitleBar::forText(300, line);
-        const Rect g = bar.closeGadget();
-        SCOPED_TRACE("line height " + std::to_string(line));
-        EXPECT_GE(bar.height, line + 2);
-        EXPECT_EQ(g.w, g.h);
-        EXPECT_GE(g.w, 8);
-        EXPECT_GT(g.y, 0);
-        EXPECT_LT(g.y + g.h, bar.height);
-        EXPECT_LT(g.x + g.w, bar.width);
-        EXPECT_GT(g.x + g.w, bar.width - 6);
-    }
+// At any font size (none at all included) and scale the gadget is a square inside the bar, at its
+// right end, and the bar is a whole number of points high (the compositor needs whole points).
+TEST(TitleBarLayout, GadgetFitsTheBarAtEveryLineHeightAndScale) {
+    for (int scale = 1; scale <= 4; ++scale)
+        for (int line = 0; line <= 40 * scale; ++line) {
+            const TitleBar bar = TitleBar::forText(300 * scale, line, scale);
+            const Rect g = bar.closeGadget();
+            SCOPED_TRACE("line height " + std::to_string(line) + " at scale " + std::to_string(scale));
+            EXPECT_GE(bar.height, line + 2 * scale);
+            EXPECT_EQ(bar.height % scale, 0);
+            EXPECT_EQ(g.w, g.h);
+            EXPECT_GE(g.w, 8 * scale);
+            EXPECT_GT(g.y, 0);
+            EXPECT_LT(g.y + g.h, bar.height);
+            EXPECT_LT(g.x + g.w, bar.width);
+            EXPECT_GT(g.x + g.w, bar.width - 6 * scale);
+        }
 }
 
 class TitleBarPixels : public ::testing::Test {
@@ -75,8 +78,18 @@ protected:
     Canvas drawn(const std::string& title, bool pressed) const {
         Canvas bar;
         bar.resize(layout.width, layout.height, 0xff123456);
-        drawTitleBar(bar, title, pressed);
+        drawTitleBar(bar, title, pressed, layout.scale);
         return bar;
+    }
+    // Rows with dark text ink (darker than the bevel's shadow) in the bar's left half.
+    static int inkRows(const Canvas& c) {
+        int rows = 0;
+        for (int y = 0; y < c.height; ++y) {
+            bool ink = false;
+            for (int x = 0; x < c.width / 2 && !ink; ++x) ink = (c.at(x, y) & 0xff) < 0x50;
+            rows += ink;
+        }
+        return rows;
     }
     static int ink(const Canvas& c, Rect area) {
         int n = 0;
@@ -124,6 +137,23 @@ TEST_F(TitleBarPixels, GadgetHasAnXAndLooksPressedWhilePressed) {
     EXPECT_EQ(up.at(g.x + g.w / 2, g.y + g.h / 2), palette::text) << "no X at the gadget's middle";
     EXPECT_EQ(down.at(g.x + g.w / 2, g.y + g.h / 2), palette::text);
     EXPECT_EQ(down.at(g.x + 2, g.y + g.h / 2), palette::pressedFill);
+}
+
+// At scale 2 the bar is twice as tall, its edges two pixels wide, its title rendered at twice the
+// size rather than enlarged.
+TEST_F(TitleBarPixels, AtScaleTwoEverythingIsTwiceAsLarge) {
+    const TitleBar one = layout;
+    const Canvas small = drawn("Pellmark", false);
+    layout = TitleBar::forText(2 * one.width, fontLineHeight(2), 2);
+    const Canvas large = drawn("Pellmark", false);
+    EXPECT_EQ(layout.height, 2 * one.height);
+    EXPECT_EQ(large.at(1, 1), palette::shine);
+    EXPECT_EQ(large.at(large.width - 2, large.height - 2), palette::shadow);
+    EXPECT_EQ(large.at(large.width / 2, 2), palette::background);
+    EXPECT_NEAR(inkRows(large), 2 * inkRows(small), 3);
+    const Rect g = layout.closeGadget(), g1 = one.closeGadget();
+    EXPECT_EQ(g.w, 2 * g1.w);
+    EXPECT_EQ(large.at(g.x + g.w / 2, g.y + g.h / 2), palette::text) << "no X at the gadget's middle";
 }
 
 }  // namespace

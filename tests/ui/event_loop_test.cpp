@@ -67,12 +67,12 @@ TEST_P(PresentedOnce, AMoveAndNewGame) {
                                click(&gadgets[GAD_NEW_GAME]),
                                presentedOnce("New Game mid-game")};
     steps = concat(steps, xWinsTopRow());
-    steps.insert(steps.end(),
-                 {mark, click(&gadgets[GAD_NEW_GAME]), presentedOnce("New Game after a win"), check([scale = GetParam()] {
-                      EXPECT_FALSE(testWindowOpen(resultWindowObject));
-                      EXPECT_TRUE(gadgetShowsPicture(cells[0][1], pictures[IMG_EMPTY]));
-                      EXPECT_EQ(testWindowScale(mainWindowObject), scale);
-                  })});
+    steps.insert(steps.end(), {mark, click(&gadgets[GAD_NEW_GAME]), presentedOnce("New Game after a win"),
+                               check([scale = GetParam()] {
+                                   EXPECT_FALSE(testWindowOpen(resultWindowObject));
+                                   EXPECT_TRUE(gadgetShowsPicture(cells[0][1], pictures[IMG_EMPTY]));
+                                   EXPECT_EQ(testWindowScale(mainWindowObject), scale);
+                               })});
     runProgram(steps);
 }
 

@@ -94,8 +94,7 @@ TEST_P(Scaled, ClicksAtScaledCoordinatesLandOnTheRightCell) {
             testRelease(mainWindowObject, x, y);
         });
     };
-    runProgram({check([] {}),
-                check([&] {
+    runProgram({check([] {}), check([&] {
                     const Rect cell = scaled(testGadgetBox(cells[2][3]), s);
                     clickPixel(cell.x + cell.w - 1, cell.y + cell.h - 1)();
                 }),
@@ -128,8 +127,7 @@ TEST(Rescale, TheWindowIsDrawnAgainAtTheNewScale) {
                     EXPECT_TRUE(gadgetShowsPicture(cells[12][15], pictures[IMG_EMPTY]));
                     EXPECT_TRUE(gadgetShowsPicture(cells[0][1], pictures[IMG_EMPTY]));
                 }),
-                clickCell(12, 15),
-                check([] {
+                clickCell(12, 15), check([] {
                     EXPECT_TRUE(gadgetShowsPicture(cells[12][15], pictures[IMG_X]));
                     testRescale(mainWindowObject, 9);  // no such scale: nothing changes
                     testRescale(mainWindowObject, 0);
@@ -143,12 +141,10 @@ TEST(Rescale, AWindowTooLargeForTheScreenTakesTheLargestScaleThatFits) {
     struct Case {
         int wished, screenWidth, screenHeight, expected;
     };
-    for (const Case c : {Case{4, 1920, 1080, 2}, Case{4, 3840, 2160, 4}, Case{3, 1280, 800, 1},
-                         Case{2, 600, 400, 1}}) {
+    for (const Case c :
+         {Case{4, 1920, 1080, 2}, Case{4, 3840, 2160, 4}, Case{3, 1280, 800, 1}, Case{2, 600, 400, 1}}) {
         testSetScale(c.wished, c.screenWidth, c.screenHeight);
-        runProgram({check([c] {
-                        EXPECT_EQ(testWindowScale(mainWindowObject), c.expected) << c.screenWidth;
-                    }),
+        runProgram({check([c] { EXPECT_EQ(testWindowScale(mainWindowObject), c.expected) << c.screenWidth; }),
                     click(&gadgets[GAD_ABOUT]),
                     check([c] { EXPECT_EQ(testWindowScale(aboutWindowObject), c.expected); })});
     }

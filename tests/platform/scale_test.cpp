@@ -1,0 +1,70 @@
+// Choosing a window's scale: environment values, X resources' Xft.dpi, and fitting on the screen.
+#include "platform/backend/scale.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace {
+
+TEST(Scale, VariablesGiveAWholeNumberAboveZeroCappedAtFour) {
+    struct Case {
+        const char* value;
+        std::optional<int> expected;
+    };
+    for (const Case& c :
+         {Case{"1", 1}, Case{"2", 2}, Case{"4", 4}, Case{"5", 4}, Case{"99999999999999999999", 4},
+          Case{"02", 2}, Case{nullptr, std::nullopt}, Case{"", std::nullopt}, Case{"abc", std::nullopt},
+          Case{"1.5", std::nullopt}, Case{"2x", std::nullopt}, Case{" 2", std::nullopt},
+          Case{"0", std::nullopt}, Case{"-1", std::nullopt}, Case{"-99999999999999999999", std::nullopt}})
+        EXPECT_EQ(scaleFromVariable(c.value), c.expected) << (c.value ? c.value : "(unset)");
+}
+
+TEST(Scale, XftDpiIsDividedBy96AndRoundedHalvesUp) {
+    struct Case {
+        std::string resources;
+        int expected;
+    };
+    for (const Case& c :
+         {Case{"Xft.dpi:\t192\n", 2}, Case{"Xft.dpi: 96", 1}, Case{"Xft.dpi:\t144\n", 2},
+          Case{"Xft.dpi:\t143\n", 1}, Case{"Xft.dpi:\t288\n", 3}, Case{"Xft.dpi:\t240\n", 3},
+          Case{"Xft.dpi:\t1000\n", 4}, Case{"Xft.dpi:\t191.5\n", 2}, Case{"Xft.dpi:\t48\n", 1},
+          // Among other resources, in any place.
+          Case{"Xcursor.size:\t48\nXft.antialias:\t1\nXft.dpi:\t192\nXft.hinting:\t1\n", 2},
+          // Bad or missing values mean scale 1.
+          Case{"", 1}, Case{"Xft.antialias:\t1\n", 1}, Case{"Xft.dpi:\t\n", 1}, Case{"Xft.dpi:\tlarge\n", 1},
+          Case{"Xft.dpi:\t192dpi\n", 1}, Case{"Xft.dpi:\t0\n", 1}, Case{"Xft.dpi:\t-192\n", 1},
+          Case{"Xft.dpi:\t0.5\n", 1}, Case{"Xft.dpi:\tnan\n", 1}, Case{"Xft.dpi:\tinf\n", 1},
+          // Only the resource of that exact name.
+          Case{"Xft.dpiExtra:\t192\n", 1}, Case{"MyXft.dpi:\t192\n", 1}})
+        EXPECT_EQ(scaleFromXftDpi(c.resources), c.expected) << c.resources;
+}
+
+TEST(Scale, X11TakesPellmarkScaleThenGdkScaleThenXftDpi) {
+    const std::string dpi192 = "Xft.dpi:\t192\n";
+    EXPECT_EQ(chooseX11Scale("3", "2", dpi192), 3);
+    EXPECT_EQ(chooseX11Scale(nullptr, "3", dpi192), 3);
+    EXPECT_EQ(chooseX11Scale(nullptr, nullptr, dpi192), 2);
+    EXPECT_EQ(chooseX11Scale(nullptr, nullptr, ""), 1);
+    // A value that is no scale is passed over for the next source.
+    EXPECT_EQ(chooseX11Scale("abc", "3", dpi192), 3);
+    EXPECT_EQ(chooseX11Scale("1.5", "", dpi192), 2);
+    EXPECT_EQ(chooseX11Scale("0", "-1", "Xft.dpi:\tx\n"), 1);
+    EXPECT_EQ(chooseX11Scale("9", nullptr, ""), 4);
+}
+
+TEST(Scale, TheLargestScaleThatFitsOnTheScreen) {
+    struct Case {
+        int wished, width, height, screenWidth, screenHeight, expected;
+    };
+    for (const Case& c :
+         {Case{2, 624, 456, 3840, 2160, 2}, Case{4, 624, 456, 3840, 2160, 4},
+          Case{4, 624, 456, 1920, 1080, 2}, Case{3, 624, 456, 1872, 1368, 3},
+          Case{3, 624, 456, 1871, 1368, 2}, Case{2, 624, 456, 1024, 768, 1}, Case{2, 624, 456, 600, 400, 1},
+          Case{3, 624, 456, 0, 0, 3}, Case{7, 10, 10, 0, 0, 4}, Case{0, 10, 10, 100, 100, 1}})
+        EXPECT_EQ(fitScale(c.wished, c.width, c.height, c.screenWidth, c.screenHeight), c.expected)
+            << c.wished << " on " << c.screenWidth << "x" << c.screenHeight;
+}
+
+}  // namespace
