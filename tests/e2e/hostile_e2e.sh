@@ -73,7 +73,7 @@ for run in $(seq "$runs"); do
   win=$(game_window '"Pellmark" v1\.1') || fail "run $run: the main window did not appear in the flood"
   height=$(xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: [0-9]*x\([0-9]*\).*/\1/p')
   width=$(xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
-  side_x=$(( (8 + 15 * 34 - 2 + 4 + 2 + width) / 2 ))
+  side_x=$(side_column_x "$width")
   click_quit
   wait_game_end 10
   wait "$flooder" 2>/dev/null || true

@@ -5,12 +5,16 @@
 
 set -euo pipefail
 
-# Layout of the main window: 4 pixels around the root group and around the board column each,
-# cells of 32 × 32 with 2 between, the side column right of the board.
-cell_left() { echo $((8 + ($1 - 1) * 34)); }   # column 1..15
-cell_top() { echo $((8 + $1 * 34)); }          # row 0..12
-cell_x() { echo $(($(cell_left "$1") + 16)); }
-cell_y() { echo $(($(cell_top "$1") + 16)); }
+# Layout of the main window in points: 4 around the root group and around the board column each,
+# cells of 32 × 32 with 2 between, the side column right of the board. Positions are pixels:
+# points times the window's scale (set scale=N for a game drawn at N pixels per point).
+pt() { echo $(($1 * ${scale:-1})); }
+cell_left() { pt $((8 + ($1 - 1) * 34)); }   # column 1..15
+cell_top() { pt $((8 + $1 * 34)); }          # row 0..12
+cell_x() { echo $(($(cell_left "$1") + $(pt 16))); }
+cell_y() { echo $(($(cell_top "$1") + $(pt 16))); }
+# The middle of the side column, in a main window of the given width in pixels.
+side_column_x() { echo $(( ($(pt $((8 + 15 * 34 - 2 + 4 + 2))) + $1) / 2 )); }
 
 e2e_init() {
   work=$(mktemp -d)
@@ -54,9 +58,10 @@ wait_until() {
 # A private Xvfb on a display number it picks itself; extra arguments go to Xvfb. -noreset: by
 # default the server starts over whenever its last client leaves, and a client connecting in
 # that moment is dropped (xcb reports a connection error), which between two of our runs is often.
+# The screen is 1024 × 768 unless xvfb_screen says otherwise (WIDTHxHEIGHTxDEPTH).
 start_xvfb() {
   rm -f "$work/displayfd"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset "$@" >"$work/xvfb.log" 2>&1 3>"$work/displayfd" &
+  Xvfb -displayfd 3 -screen 0 "${xvfb_screen:-1024x768x24}" -nolisten tcp -noreset "$@" >"$work/xvfb.log" 2>&1 3>"$work/displayfd" &
   xvfb_pid=$!
   e2e_pids+=("$xvfb_pid")
   wait_until 10 test -s "$work/displayfd" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
@@ -105,23 +110,30 @@ start_game() {
   geometry=$(xdotool getwindowgeometry "$win")
   width=$(echo "$geometry" | sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1/p')
   height=$(echo "$geometry" | sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\2/p')
-  side_x=$(( (8 + 15 * 34 - 2 + 4 + 2 + width) / 2 ))
+  side_x=$(side_column_x "$width")
 }
 
 click() { xdotool mousemove --window "$win" "$1" "$2" click 1; }
 shot() { import -window "$win" "$work/shot.png" 2>/dev/null; }
 pixel() { convert "$work/shot.png" -crop "1x1+$1+$2" +repage -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}' | head -n1; }
 
+# The picture k as the window shows it at the scale: each pixel a block of scale × scale.
+picture_at_scale() {
+  local s=${scale:-1} file=$work/gfx.good/$1.gif
+  [ "$s" -eq 1 ] && { echo "$file"; return; }
+  [ -f "$work/gfx.x$s.$1.png" ] || convert "$file" -sample "$((s * 100))%" "$work/gfx.x$s.$1.png"
+  echo "$work/gfx.x$s.$1.png"
+}
 # Whether the last screenshot shows the picture k (0 empty, 1 O, 2 X) at row, column.
 cell_shows() {
-  convert "$work/shot.png" -crop "32x32+$(cell_left "$2")+$(cell_top "$1")" +repage "$work/cell.png"
-  [ "$(compare -metric AE "$work/cell.png" "$work/gfx.good/$3.gif" null: 2>&1)" = "0" ]
+  convert "$work/shot.png" -crop "$(pt 32)x$(pt 32)+$(cell_left "$2")+$(cell_top "$1")" +repage "$work/cell.png"
+  [ "$(compare -metric AE "$work/cell.png" "$(picture_at_scale "$3")" null: 2>&1)" = "0" ]
 }
 # A cell without its picture shows a grey outline around the window's background.
 cell_outlined() {
   local x y
   x=$(cell_left "$2") y=$(cell_top "$1")
-  [ "$(pixel "$x" "$y")" = "#666666" ] && [ "$(pixel $((x + 16)) $((y + 16)))" = "#AAAAAA" ]
+  [ "$(pixel "$x" "$y")" = "#666666" ] && [ "$(pixel $((x + $(pt 16))) $((y + $(pt 16))))" = "#AAAAAA" ]
 }
 # Screenshots until the cell shows the picture; the sign that a click was handled and presented.
 shows_now() { shot && cell_shows "$@"; }
@@ -134,11 +146,11 @@ play() {
   wait_cell "$1" "$2" "$3" || fail "the click on cell $1,$2 did not show mark $3"
 }
 
-# The side column's command buttons are 21 pixels tall with 2 between; New Game is at its top,
+# The side column's command buttons are 21 points tall with 2 between; New Game is at its top,
 # About and Quit Program at its bottom.
-click_new_game() { click "$side_x" 15; }
-click_quit() { click "$side_x" $((height - 4 - 11)); }
-click_about() { click "$side_x" $((height - 4 - 21 - 2 - 11)); }
+click_new_game() { click "$side_x" "$(pt 15)"; }
+click_quit() { click "$side_x" $((height - $(pt $((4 + 11))))); }
+click_about() { click "$side_x" $((height - $(pt $((4 + 21 + 2 + 11))))); }
 result_window() { xdotool search --all --pid "$game_pid" --name '^Game Completed$' >/dev/null 2>&1; }
 
 # Waits for the game to end within the given seconds; sets status.

@@ -10,9 +10,9 @@ install_game "$(cd "$1" && pwd)"
 for tool in weston xdotool import convert od awk; do
   command -v "$tool" >/dev/null || fail "$tool is not installed"
 done
-start_xvfb
+xvfb_screen=2048x1536x24 start_xvfb
 
-out_w=1000 out_h=740          # the compositor's output, inside Xvfb's 1024 × 768 screen
+out_w=1000 out_h=740          # the compositor's output (at scale 2 its X window is twice that)
 background='#203040'          # the compositor's plain background
 runtime=$work/runtime         # XDG_RUNTIME_DIR of the compositor and the game
 mkdir -m 0700 "$runtime"
@@ -56,16 +56,17 @@ our_bars() {
 }
 
 # Where the board's first cell picture begins on the last screen, "x y": the topmost, leftmost
-# pixel of its outline colour with the next cell's to the right and below.
+# pixel of its outline colour with the next cell's to the right and below (at the scale).
 board_corner() {
   local outline
   outline=$(convert "$work/gfx.good/0.gif" -crop 1x1+0+0 +repage -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}' | head -n1)
-  convert "$work/screen.png" -depth 8 rgb:- | od -An -v -tx1 -w3 | awk -v width="$out_w" -v colour="${outline#\#}" '
+  convert "$work/screen.png" -depth 8 rgb:- | od -An -v -tx1 -w3 |
+    awk -v width="${screen_w:-$out_w}" -v colour="${outline#\#}" -v step="$(pt 34)" '
     { row = row (tolower($1 $2 $3) == tolower(colour) ? "B" : "."); if (++n == width) { rows[r++] = row; row = ""; n = 0 } }
     END {
-      for (y = 0; y + 34 < r; y++)
-        for (x = index(rows[y], "B"); x > 0 && x + 34 <= width; x = x + index(substr(rows[y], x + 1), "B")) {
-          if (substr(rows[y], x + 34, 1) == "B" && substr(rows[y + 34], x, 1) == "B") { print x - 1, y; exit }
+      for (y = 0; y + step < r; y++)
+        for (x = index(rows[y], "B"); x > 0 && x + step <= width; x = x + index(substr(rows[y], x + 1), "B")) {
+          if (substr(rows[y], x + step, 1) == "B" && substr(rows[y + step], x, 1) == "B") { print x - 1, y; exit }
           if (index(substr(rows[y], x + 1), "B") == 0) break
         }
     }'
@@ -93,7 +94,7 @@ main_window_found() {
   bottom=$(convert "$work/screen.png" -crop "1x$((out_h - oy))+$((ox + 1))+$oy" +repage -depth 8 txt:- |
              awk -v bg="$background" 'index($0, bg) { split($1, p, /[,:]/); print p[2]; exit }')
   height=${bottom:-$((out_h - oy))}
-  side_x=$(( (8 + 15 * 34 - 2 + 4 + 2 + width) / 2 ))
+  side_x=$(side_column_x "$width")
 }
 
 # The main window keeps its top-left corner when its width follows a longer button text.
@@ -104,7 +105,7 @@ refresh_main() {
   bar=$(our_bars | grep "^$(main_place)") || return 0
   main_bar=$bar
   read -r _ _ width _ <<<"$bar"
-  side_x=$(( (8 + 15 * 34 - 2 + 4 + 2 + width) / 2 ))
+  side_x=$(side_column_x "$width")
 }
 # A bar on the screen other than the main window's: sets dialog_bar.
 dialog_found() {
@@ -128,6 +129,7 @@ shot() { screen && convert "$work/screen.png" -crop "${width}x${height}+${ox}+${
 
 # --- weston ----------------------------------------------------------------------------------
 
+# Extra arguments go to weston.
 start_weston() {
   cat >"$work/weston.ini" <<EOF
 [core]
@@ -140,7 +142,7 @@ locking=false
 path=
 EOF
   XDG_RUNTIME_DIR=$runtime weston --config="$work/weston.ini" --backend=x11-backend.so --use-pixman \
-    --socket="$socket" --width="$out_w" --height="$out_h" --idle-time=0 >"$work/weston.log" 2>&1 &
+    --socket="$socket" --width="$out_w" --height="$out_h" --idle-time=0 "$@" >"$work/weston.log" 2>&1 &
   weston_pid=$!
   e2e_pids+=("$weston_pid")
   wait_until 10 test -S "$runtime/$socket" || fail "weston did not start: $(tail -n 20 "$work/weston.log")"
@@ -248,6 +250,36 @@ grep -q "no-such-compositor" "$work/err" || fail "no display reachable was repor
 
 weston_height=$height
 
+say "weston at scale 2: the game draws at the buffer scale 2, sharp, and clicks land"
+# The output's X window has twice the pixels each way; the game's window is found by its board.
+socket=pellmark-e2e-scaled
+start_weston --scale=2
+scale=2 screen_w=$((2 * out_w))
+scaled_window_found() {
+  kill -0 "$game_pid" 2>/dev/null && screen || return 1
+  local corner
+  corner=$(board_corner)
+  [ -n "$corner" ] || return 1
+  read -r ox oy <<<"$corner"
+  ox=$((ox - $(pt 8))) oy=$((oy - $(pt 8)))
+}
+env -u DISPLAY WAYLAND_DEBUG=client WAYLAND_DISPLAY="$socket" XDG_RUNTIME_DIR="$runtime" "$game" \
+  >"$work/out" 2>"$work/err" </dev/null &
+game_pid=$!
+wait_until 10 scaled_window_found || fail "the main window did not appear on weston at scale 2"
+grep -q 'wl_surface@[0-9]*\.set_buffer_scale(2)' "$work/err" || fail "the game set no buffer scale of 2"
+width=$(pt 624) height=$(pt 456)
+side_x=$(side_column_x "$width")
+shot
+cell_shows 0 1 0 || fail "at scale 2 the empty cell is not its picture in blocks of 2 × 2"
+play 2 2 2
+play 3 3 1
+click_new_game
+wait_until 10 eval 'shot && cell_shows 2 2 0' || fail "New Game at scale 2 did not clear the board"
+kill "$game_pid"; wait "$game_pid" 2>/dev/null || true
+game_pid=
+unset scale screen_w
+
 # --- sway --------------------------------------------------------------------------------------
 # sway frames windows itself: the game asks for that frame and draws no bar of its own. sway will
 # not run as root; then it runs as a user made for the test, in a runtime folder that user owns,
@@ -287,7 +319,7 @@ sway_window_found() {
   ox=$((ox - 8)) oy=$((oy - 8))
   width=$(grey_run x "$ox" $((oy + 1)))
   height=$(grey_run y $((ox + 1)) "$oy")
-  side_x=$(( (8 + 15 * 34 - 2 + 4 + 2 + width) / 2 ))
+  side_x=$(side_column_x "$width")
 }
 
 if ! command -v sway >/dev/null; then
