@@ -54,18 +54,28 @@ echo "== in-process benchmarks, headless (the display in memory)"
 (cd "$build/bench" && PELLMARK_BENCH_DISPLAY=memory ./pellmark_bench "${bench_args[@]}" 2>/dev/null) |
   tee "$work/headless.txt"
 
+echo
+echo "== in-process benchmarks of a move and New Game at scale 2, headless"
+(cd "$build/bench" && PELLMARK_BENCH_DISPLAY=memory PELLMARK_SCALE=2 ./pellmark_bench \
+  --benchmark_filter='Move|NewGame' "${bench_args[@]}" 2>/dev/null) | tee "$work/headless2.txt"
+
 # A private X server with no window manager; every program runs in the same environment,
-# without the caller's session bus (so no running copy of a program takes over a start).
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 3>"$work/displayfd" &
+# without the caller's session bus (so no running copy of a program takes over a start). Its
+# screen has room for the main window at scale 2.
+Xvfb -displayfd 3 -screen 0 2560x1600x24 -nolisten tcp -noreset >/dev/null 2>&1 3>"$work/displayfd" &
 xvfb_pid=$!
 for _ in $(seq 200); do [ -s "$work/displayfd" ] && break; sleep 0.05; done
 export DISPLAY=":$(head -n1 "$work/displayfd")"
-unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
+unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS PELLMARK_SCALE GDK_SCALE
 
 echo
 echo "== in-process benchmarks of a move and New Game on the X server (the X11 back end, MIT-SHM)"
 (cd "$build/bench" && PELLMARK_BENCH_DISPLAY=x11 ./pellmark_bench --benchmark_filter='Move|NewGame' \
   "${bench_args[@]}" 2>/dev/null) | tee "$work/x11.txt"
+echo
+echo "== the same at scale 2 on the X server"
+(cd "$build/bench" && PELLMARK_BENCH_DISPLAY=x11 PELLMARK_SCALE=2 ./pellmark_bench \
+  --benchmark_filter='Move|NewGame' "${bench_args[@]}" 2>/dev/null) | tee "$work/x112.txt"
 
 # CPU ticks (utime + stime) of the process, and voluntary context switches of all its threads.
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
@@ -297,7 +307,7 @@ deps_mib=$(awk -v v="${size[pellmark]}" 'BEGIN {printf "%.1f", v / 1024}')
 presents=()
 after=()
 once=1
-for file in headless x11; do
+for file in headless x11 headless2 x112; do
   for b in BM_Move_ReleaseToPresented BM_NewGame_AfterWin BM_NewGame_MidGame; do
     p=$(bench_presents "$file" "$b")
     presents+=("$p")
@@ -307,6 +317,8 @@ for file in headless x11; do
 done
 move_headless=$(bench_ms headless BM_Move_ReleaseToPresented)
 move_x11=$(bench_ms x11 BM_Move_ReleaseToPresented)
+move_headless2=$(bench_ms headless2 BM_Move_ReleaseToPresented)
+move_x112=$(bench_ms x112 BM_Move_ReleaseToPresented)
 echo
 echo "== targets"
 printf '%-96s %s\n' \
@@ -320,8 +332,10 @@ printf '%-96s %s\n' \
   "$(verdict "${size[pellmark]} <= 25 * 1024")" \
   "idle: 0 CPU ticks and <= 2 wake-ups in ${idle_seconds} s: at most $(max_of pellmark 3) ticks and $(max_of pellmark 4) wake-ups in a round" \
   "$(verdict "$(max_of pellmark 3) == 0 && $(max_of pellmark 4) <= 2")" \
-  "a move and New Game presented once: presents ${presents[*]} (move, after a win, mid-game; headless, X11)" \
+  "a move and New Game presented once: presents ${presents[*]} (move, after a win, mid-game; headless, X11; both at scale 2)" \
   "$(verdict "$once == 1")" \
   "   (then presented again for what the display sent back: ${after[*]})" "" \
   "a move < 1 ms from release to presented pixels: $move_headless ms headless, $move_x11 ms on Xvfb" \
-  "$(verdict "$move_headless >= 0 && $move_x11 >= 0 && $move_headless < 1 && $move_x11 < 1")"
+  "$(verdict "$move_headless >= 0 && $move_x11 >= 0 && $move_headless < 1 && $move_x11 < 1")" \
+  "at scale 2, a move < 1 ms: $move_headless2 ms headless, $move_x112 ms on Xvfb" \
+  "$(verdict "$move_headless2 >= 0 && $move_x112 >= 0 && $move_headless2 < 1 && $move_x112 < 1")"

@@ -5,6 +5,7 @@
 // program's own back end. A release reaches the window as the program receives it: on the
 // display in memory it is queued there and taken by deliverDisplayEvents(); on X11 it goes to the
 // window object's deliver() as the back end's nextEvent() would hand it over, the call Wait makes.
+// PELLMARK_SCALE sets the scale on either display (on X11, as the program reads it).
 // The timed step is then what the event loop does for it: the main window's queue is drained
 // into the match, Wait's next pass takes what else arrived and presents every window's changes,
 // and on X11 the server is waited for until it has taken them (Display::sync). The press before
@@ -15,6 +16,7 @@
 #include "game/match.h"
 #include "game/match_view.h"
 #include "platform/backend/display.h"
+#include "platform/backend/scale.h"
 #include "platform/backend/x11_display.h"
 #include "platform/startup/startup.h"
 #include "platform/testing/memory_display.h"
@@ -32,6 +34,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -70,6 +73,7 @@ private:
             }
         } else {
             testUseMemoryDisplay();
+            if (std::optional<int> scale = scaleOverride()) testSetScale(*scale);
         }
         if (!openToolkit(&failure_)) return;
         opened_ = true;
@@ -131,8 +135,9 @@ struct Point {
     int y;
 };
 
+// In the window's pixels, as a display reports a click.
 Point centreOf(Object* gadget) {
-    Rect box = testGadgetBox(gadget);
+    Rect box = scaled(testGadgetBox(gadget), testWindowScale(testWindowOf(gadget)));
     return {box.x + box.w / 2, box.y + box.h / 2};
 }
 
@@ -206,8 +211,12 @@ private:
     xcb_connection_t* c_;
 };
 
-// The pixels of the box as the display shows them, 0xRRGGBB (what lies above is dropped).
-Canvas shownBox(Rect box) {
+int mainScale() { return testWindowScale(mainWindowObject); }
+
+// The pixels of the box (in points) as the display shows them at the main window's scale,
+// 0xRRGGBB (what lies above is dropped).
+Canvas shownBox(Rect points) {
+    const Rect box = scaled(points, mainScale());
     Canvas part;
     if (!memoryDisplay()) {
         static ServerReader reader;
@@ -230,13 +239,14 @@ bool cellShows(int row, int column, Mark mark) {
     if (!picture) return false;
     Canvas shown = shownBox(box);
     if (shown.pixels.empty()) return false;
-    const int x0 = (box.w - picture->width) / 2;
-    const int y0 = (box.h - picture->height) / 2;
-    for (int y = 0; y < picture->height; ++y)
-        for (int x = 0; x < picture->width; ++x)
-            if ((picture->at(x, y) >> 24) >= 128 &&
-                shown.at(x0 + x, y0 + y) != (picture->at(x, y) & 0xffffff))
-                return false;
+    const int s = mainScale();
+    const int x0 = (box.w - picture->width) * s / 2;
+    const int y0 = (box.h - picture->height) * s / 2;
+    for (int y = 0; y < picture->height * s; ++y)
+        for (int x = 0; x < picture->width * s; ++x) {
+            const uint32_t want = picture->at(x / s, y / s);
+            if ((want >> 24) >= 128 && shown.at(x0 + x, y0 + y) != (want & 0xffffff)) return false;
+        }
     return true;
 }
 

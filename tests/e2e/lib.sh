@@ -17,6 +17,8 @@ cell_y() { echo $(($(cell_top "$1") + $(pt 16))); }
 side_column_x() { echo $(( ($(pt $((8 + 15 * 34 - 2 + 4 + 2))) + $1) / 2 )); }
 
 e2e_init() {
+  # The caller's own scale settings would change every window's size; scripts set them where meant.
+  unset PELLMARK_SCALE GDK_SCALE
   work=$(mktemp -d)
   e2e_pids=()
   game_pid=

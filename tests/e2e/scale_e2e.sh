@@ -39,6 +39,12 @@ xrdb -remove
 start_scaled 2 GDK_SCALE=2
 play 6 7 2
 play 7 7 1
+say "idle at scale 2: no CPU time in 10 s"
+sleep 1
+before=$(cpu_ticks "$game_pid")
+sleep 10
+idle=$(( $(cpu_ticks "$game_pid") - before ))
+[ "$idle" -eq 0 ] || fail "the idle game at scale 2 used $idle CPU ticks in 10 s"
 quit_game
 
 say "bad values are passed over: PELLMARK_SCALE=abc and GDK_SCALE=1.5 leave Xft.dpi: 288 to decide"
