@@ -10,7 +10,8 @@ install_game "$(cd "$1" && pwd)"
 for tool in weston xdotool import convert od awk; do
   command -v "$tool" >/dev/null || fail "$tool is not installed"
 done
-xvfb_screen=2048x1536x24 start_xvfb
+xvfb_screen=2048x1536x24
+start_xvfb
 
 out_w=1000 out_h=740          # the compositor's output (at scale 2 its X window is twice that)
 background='#203040'          # the compositor's plain background
@@ -21,7 +22,8 @@ socket=pellmark-e2e
 # --- The compositor's picture -------------------------------------------------------------
 
 # The Wayland pointer rests in the output's bottom-right corner, where no window's parts are read.
-park() { xdotool mousemove --window "$output" $((out_w - 1)) $((out_h - 1)); }
+# The corner is in the X window's pixels: the output's size times its scale.
+park() { xdotool mousemove --window "$output" $((out_w * ${output_scale:-1} - 1)) $((out_h * ${output_scale:-1} - 1)); }
 screen() { park; sleep 0.05; import -window "$output" "$work/screen.png" 2>/dev/null; }
 pixel_at() {
   convert "$work/screen.png" -crop "1x1+$1+$2" +repage -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}' | head -n1
@@ -141,6 +143,10 @@ locking=false
 [input-method]
 path=
 EOF
+  # weston's X window must come up away from the X pointer: one that opens under the pointer gets
+  # no enter, and weston then places its pointer wrongly until the pointer leaves and comes back.
+  local screen_size=${xvfb_screen%x*}
+  xdotool mousemove $((${screen_size%x*} - 1)) $((${screen_size#*x} - 1))
   XDG_RUNTIME_DIR=$runtime weston --config="$work/weston.ini" --backend=x11-backend.so --use-pixman \
     --socket="$socket" --width="$out_w" --height="$out_h" --idle-time=0 "$@" >"$work/weston.log" 2>&1 &
   weston_pid=$!
@@ -253,6 +259,7 @@ weston_height=$height
 say "weston at scale 2: the game draws at the buffer scale 2, sharp, and clicks land"
 # The output's X window has twice the pixels each way; the game's window is found by its board.
 socket=pellmark-e2e-scaled
+output_scale=2
 start_weston --scale=2
 scale=2 screen_w=$((2 * out_w))
 scaled_window_found() {
@@ -278,7 +285,7 @@ click_new_game
 wait_until 10 eval 'shot && cell_shows 2 2 0' || fail "New Game at scale 2 did not clear the board"
 kill "$game_pid"; wait "$game_pid" 2>/dev/null || true
 game_pid=
-unset scale screen_w
+unset scale screen_w output_scale
 
 # --- sway --------------------------------------------------------------------------------------
 # sway frames windows itself: the game asks for that frame and draws no bar of its own. sway will
