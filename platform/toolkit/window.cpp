@@ -129,7 +129,8 @@ Size WindowObject::layOut() {
 // Input arrives in pixels; gadgets are hit in points. Rounds down, also left of the window.
 int WindowObject::toPoints(int pixels) const {
     const int s = canvas.scale;
-    return pixels >= 0 ? pixels / s : -((-pixels + s - 1) / s);
+    const int quotient = pixels / s;  // rounds toward zero; no negation, so INT_MIN divides too
+    return pixels % s < 0 ? quotient - 1 : quotient;
 }
 
 void WindowObject::rescale(int scale) {

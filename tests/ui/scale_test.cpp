@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <set>
 
 namespace {
@@ -103,10 +105,19 @@ TEST_P(Scaled, ClicksAtScaledCoordinatesLandOnTheRightCell) {
                     const Rect next = scaled(testGadgetBox(cells[2][4]), s);
                     clickPixel(next.x, next.y)();
                 }),
-                check([] {
+                check([&] {
                     EXPECT_EQ(testGadgetImage(cells[2][4]), pictures[IMG_O]);
+                    // The far ends of the pixel range are divided back without overflow and hit
+                    // nothing.
+                    clickPixel(INT_MIN, INT_MIN)();
+                    clickPixel(INT_MAX, INT_MAX)();
+                    clickPixel(INT_MIN, INT_MAX)();
+                }),
+                check([] {
                     EXPECT_EQ(Board[3][2], 2);
                     EXPECT_EQ(Board[4][2], 1);
+                    EXPECT_EQ(std::count(&Board[0][0], &Board[0][0] + sizeof Board / sizeof Board[0][0], 0),
+                              static_cast<long>(sizeof Board / sizeof Board[0][0]) - 2);
                 })});
 }
 
