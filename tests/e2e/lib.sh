@@ -97,6 +97,15 @@ found_window() {
   found=$(xdotool search --all --pid "$game_pid" --name "^${1}\$" 2>/dev/null | head -n1)
   [ -n "$found" ] && viewable "$found"
 }
+# What the X server knows of the game's windows: for a failure message.
+windows_report() {
+  kill -0 "$game_pid" 2>/dev/null && echo "the game is running" || echo "the game has ended"
+  local id
+  for id in $(xdotool search --all --pid "$game_pid" 2>/dev/null); do
+    xwininfo -id "$id" 2>/dev/null | grep -E 'Window id:|Map State:|geometry'
+  done
+  xwininfo -root -tree 2>/dev/null | grep -iE 'pellmark|openbox' | head -n 20
+}
 game_window() {
   local found
   wait_until "${2:-10}" found_window "$1" && echo "$found"
@@ -107,7 +116,8 @@ game_window() {
 start_game() {
   "$@" >"$work/out" 2>"$work/err" </dev/null &
   game_pid=$!
-  win=$(game_window '"Pellmark" v1\.1' "${start_wait:-10}") || fail "main window did not appear: $*"
+  win=$(game_window '"Pellmark" v1\.1' "${start_wait:-10}") || fail "main window did not appear: $*
+$(windows_report)"
   local geometry
   geometry=$(xdotool getwindowgeometry "$win")
   width=$(echo "$geometry" | sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1/p')
