@@ -72,12 +72,27 @@ start_xvfb() {
   wait_until 10 xdpyinfo >/dev/null 2>&1 || fail "Xvfb on $DISPLAY does not answer"
 }
 
-# openbox on the current display, ready once it has announced itself on the root window.
+# openbox on the current display, ready once it manages windows. It announces itself on the root
+# window early in its start, and a window mapped before it has finished starting can be left
+# unmapped for good; so a probe window is opened, again if need be, until openbox lists one.
 start_openbox() {
   openbox --sm-disable >"$work/openbox.log" 2>&1 &
   e2e_pids+=("$!")
   wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
   wait_until 10 wm_ready || fail "openbox did not start: $(cat "$work/openbox.log")"
+  local try
+  for try in 1 2 3 4 5; do wm_manages_a_probe && return 0; done
+  fail "openbox manages no window: $(cat "$work/openbox.log")"
+}
+wm_lists_a_client() { xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -q '0x'; }
+wm_manages_a_probe() {
+  xmessage -name pellmark-probe probe >/dev/null 2>&1 &
+  local probe=$! managed=1
+  wait_until 2 wm_lists_a_client && managed=0
+  kill "$probe" 2>/dev/null
+  wait "$probe" 2>/dev/null || true
+  wait_until 5 eval "! wm_lists_a_client" || true
+  return "$managed"
 }
 
 # Installs the build into $work/prefix: sets prefix, app (the program's folder) and game.
