@@ -18,6 +18,11 @@ grep -q "^Exec=$prefix/lib/pellmark/desktop-start %F$" "$prefix/share/applicatio
 grep -q "^StartupWMClass=Pellmark$" "$prefix/share/applications/pellmark.desktop" \
   || fail "desktop entry does not name the window class"
 
+# The test hooks and the display held in memory stay out of the installed program.
+symbols=$(nm -C "$prefix/lib/pellmark/pellmark")
+grep -qE ' T main$' <<<"$symbols" || fail "the installed program has no symbol table to look in"
+! grep -qE 'testPress|testUseMemoryDisplay|MemoryDisplay' <<<"$symbols" || fail "the installed program holds test hooks"
+
 # The version string survives stripping.
 cp "$prefix/lib/pellmark/pellmark" "$work/stripped"
 strip "$work/stripped"
