@@ -137,14 +137,12 @@ void quietLog(const char*, va_list) {}
 class WaylandDisplay;
 struct Window;
 
-// A screen: its scale and the size of its current mode, in pixels.
+// A screen and its scale.
 struct Output {
     WaylandDisplay* display = nullptr;
     uint32_t name = 0;  // the registry's
     Owned<wl_output, wl_output_destroy> output;
     int scale = 1;
-    int width = 0;
-    int height = 0;
 };
 
 // One shared-memory buffer of a window, as large as its surface: the content below our bar.
@@ -608,13 +606,6 @@ private:
         self->outputs_.erase(it);
     }
 
-    static void outputMode(void* data, wl_output*, uint32_t flags, int32_t width, int32_t height, int32_t) {
-        auto* o = static_cast<Output*>(data);
-        if (!(flags & WL_OUTPUT_MODE_CURRENT)) return;
-        o->width = width;
-        o->height = height;
-    }
-
     // A screen's scale changes rarely (the user's setting); the windows on it follow.
     static void outputScale(void* data, wl_output* output, int32_t scale) {
         auto* o = static_cast<Output*>(data);
@@ -734,7 +725,7 @@ private:
 
     static constexpr wl_registry_listener kRegistryListener{.global = global, .global_remove = globalRemove};
     static constexpr wl_output_listener kOutputListener{.geometry = ignore,
-                                                        .mode = outputMode,
+                                                        .mode = ignore,
                                                         .done = ignore,
                                                         .scale = outputScale,
                                                         .name = ignore,

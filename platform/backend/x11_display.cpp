@@ -90,7 +90,6 @@ Atoms internAtoms(xcb_connection_t* c) {
     return atoms;
 }
 
-// The screen $DISPLAY names, or null when there is no connection.
 // The X resources the desktop loaded (xrdb): the root window's RESOURCE_MANAGER text, at most
 // 256 KiB of it; empty where there is none.
 std::string resourceManager(xcb_connection_t* c, xcb_window_t root) {
@@ -102,6 +101,7 @@ std::string resourceManager(xcb_connection_t* c, xcb_window_t root) {
     return std::string(text, static_cast<size_t>(xcb_get_property_value_length(reply.get())));
 }
 
+// The screen $DISPLAY names, or null when there is no connection.
 xcb_screen_t* screenOf(xcb_connection_t* c, int number) {
     if (xcb_connection_has_error(c)) return nullptr;
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
