@@ -88,8 +88,11 @@ public:
 
     // The descriptor to sleep on: readable when events may have arrived.
     virtual int descriptor() const = 0;
-    // Sends what is buffered; called before every sleep.
+    // Sends what is buffered; called before every sleep. May read events while it writes.
     virtual void flush() = 0;
+    // Part of what was sent is still waiting for the server to take it: the sleep then also
+    // wakes when the descriptor can be written, and flushes again.
+    virtual bool wantsWrite() const { return false; }
     // Waits until the server has taken everything sent so far; benchmarks use it.
     virtual void sync() {}
     // Takes one event that has arrived, reading the descriptor if needed; never blocks.

@@ -74,9 +74,7 @@ struct CloseFile {
 // Handlers for the events we take no interest in, whatever their arguments.
 constexpr auto ignore = [](auto...) {};
 
-constexpr int kMaxSide = 16384;
 constexpr int kBuffers = 2;           // one on the screen, one to draw into
-constexpr size_t kMaxAreas = 16;      // beyond this many, an area list becomes their union
 constexpr int kConfigureTries = 100;  // round trips to wait for a new window's first configure
 constexpr const char* kCursorName = "left_ptr";
 constexpr int kCursorSize = 24;
@@ -91,34 +89,6 @@ DisplayEvent news(DisplayEvent::Kind kind, DisplayHandle window, Rect area = {})
     return event;
 }
 
-Rect unite(Rect a, Rect b) {
-    const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
-    const int x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
-    return {x0, y0, x1 - x0, y1 - y0};
-}
-
-bool within(Rect inner, Rect outer) {
-    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
-           inner.y + inner.h <= outer.y + outer.h;
-}
-
-// Adds an area to a list that is to be copied or shown again; a long list becomes one area.
-void addArea(std::vector<Rect>& list, Rect area) {
-    if (area.empty()) return;
-    for (const Rect& r : list)
-        if (within(area, r)) return;
-    if (list.size() >= kMaxAreas) {
-        for (const Rect& r : list) area = unite(area, r);
-        list.clear();
-    }
-    list.push_back(area);
-}
-
-Rect onCanvas(Rect r, const Canvas& canvas) {
-    const int x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
-    const int x1 = std::min(r.x + r.w, canvas.width), y1 = std::min(r.y + r.h, canvas.height);
-    return {x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0)};
-}
 
 std::string socketName() {
     const char* name = std::getenv("WAYLAND_DISPLAY");
@@ -292,7 +262,7 @@ public:
         if (canvas.width != w->width || canvas.height != w->height) reshape(*w, canvas.width, canvas.height);
         std::vector<Rect> shown;
         for (const Rect& r : areas)
-            if (Rect part = onCanvas(r, canvas); !part.empty()) shown.push_back(part);
+            if (Rect part = intersect(r, canvas.bounds()); !part.empty()) shown.push_back(part);
         if (!shown.empty()) draw(*w, &canvas, shown);
     }
 

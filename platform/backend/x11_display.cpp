@@ -70,7 +70,7 @@ constexpr int kMargin = 12;             // around the message box's text
 
 uint16_t u16(int v) { return static_cast<uint16_t>(v); }
 int16_t s16(int v) { return static_cast<int16_t>(v); }
-int windowSide(int side) { return std::clamp(side, 1, 16384); }
+int windowSide(int side) { return std::clamp(side, 1, kMaxSide); }
 
 std::string displayName() {
     const char* name = std::getenv("DISPLAY");
@@ -194,13 +194,6 @@ xcb_window_t createCentred(xcb_connection_t* c, const xcb_screen_t& screen, int 
 
 void sendToRoot(xcb_connection_t* c, xcb_window_t root, const xcb_client_message_event_t& message) {
     xcb_send_event(c, 0, root, kToRoot, reinterpret_cast<const char*>(&message));
-}
-
-// The part of an area that lies on the canvas.
-Rect onCanvas(Rect r, const Canvas& canvas) {
-    const int x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
-    const int x1 = std::min(r.x + r.w, canvas.width), y1 = std::min(r.y + r.h, canvas.height);
-    return {x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0)};
 }
 
 const uint32_t* pixelAt(const Canvas& canvas, int x, int y) {
@@ -377,7 +370,7 @@ public:
         if (it == windows_.end()) return;
         std::vector<Rect> shown;
         for (const Rect& r : areas)
-            if (Rect part = onCanvas(r, canvas); !part.empty()) shown.push_back(part);
+            if (Rect part = intersect(r, canvas.bounds()); !part.empty()) shown.push_back(part);
         if (shown.empty()) return;
         std::unique_ptr<SharedImage>& shared = it->second;
         if (shm_ && (!shared || !shared->fits(canvas))) {

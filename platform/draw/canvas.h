@@ -1,20 +1,12 @@
 // A rectangle of 32-bit ARGB pixels: what the toolkit draws into and what pictures decode to.
 #pragma once
 
+#include "platform/draw/rect.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-struct Rect {
-    int x = 0;
-    int y = 0;
-    int w = 0;
-    int h = 0;
-
-    bool contains(int px, int py) const { return px >= x && py >= y && px < x + w && py < y + h; }
-    bool empty() const { return w <= 0 || h <= 0; }
-    bool operator==(const Rect&) const = default;
-};
 
 // The most pixels per point a window is drawn at.
 constexpr int kMaxScale = 4;
@@ -36,4 +28,5 @@ struct Canvas {
     }
     uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
     uint32_t& at(int x, int y) { return pixels[static_cast<size_t>(y) * width + x]; }
+    Rect bounds() const { return {0, 0, width, height}; }
 };

@@ -33,12 +33,21 @@ void takeBreaks() {
 }
 
 // The program's only sleep: until the display has something to say or a break arrives.
-void sleepUntilInput() {
+// Flushing can read events into the display's own queue, where the descriptor no longer shows
+// them; they are taken before sleeping, so that a click that came in the gap is not kept
+// waiting for the next one. Returns how many events that took, or -1 once the display is lost.
+int sleepUntilInput() {
     Display* d = display();
-    if (d) d->flush();
-    pollfd fds[2] = {{d ? d->descriptor() : -1, POLLIN, 0}, {breakFd, POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0) return;  // EINTR: look again
+    if (d) {
+        d->flush();
+        if (const int queued = deliverDisplayEvents(); queued != 0) return queued;
+    }
+    // What the display could not send yet goes out once the socket takes it again.
+    const short displayEvents = static_cast<short>(POLLIN | (d && d->wantsWrite() ? POLLOUT : 0));
+    pollfd fds[2] = {{d ? d->descriptor() : -1, displayEvents, 0}, {breakFd, POLLIN, 0}};
+    if (poll(fds, 2, -1) < 0) return 0;  // EINTR: look again
     if (fds[1].revents & POLLIN) takeBreaks();
+    return 0;
 }
 
 }  // namespace
@@ -65,7 +74,7 @@ uint32_t Wait(uint32_t signalMask) {
         if (late > 0) continue;
         if (idleHook)
             idleHook();
-        else
-            sleepUntilInput();
+        else if (sleepUntilInput() < 0)
+            endForLostDisplay();
     }
 }

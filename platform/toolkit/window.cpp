@@ -17,14 +17,6 @@ std::vector<WindowObject*> windows;
 uint64_t presents = 0;
 
 constexpr size_t kMaxQueued = 4096;     // input beyond this is dropped, not hoarded
-constexpr size_t kMaxDamageRects = 16;  // more changed areas are presented as their union
-
-Rect unite(Rect a, Rect b) {
-    if (a.empty()) return b;
-    int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
-    int x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
-    return {x0, y0, x1 - x0, y1 - y0};
-}
 
 // Dialogs belong to the first window that was opened and is still open.
 WindowObject* parentOf(const WindowObject* self) {
@@ -81,8 +73,8 @@ void WindowObject::setAttribute(const TagItem& tag, Window* win) {
         if (window && window->display) display()->setTitle(window->display, title);
         break;
     case WINDOW_IconTitle: iconTitle = v ? reinterpret_cast<const char*>(v) : ""; break;
-    case WA_Width: minWidth = std::clamp(static_cast<int>(static_cast<int32_t>(v)), 0, 16384); break;
-    case WA_Height: minHeight = std::clamp(static_cast<int>(static_cast<int32_t>(v)), 0, 16384); break;
+    case WA_Width: minWidth = std::clamp(static_cast<int>(static_cast<int32_t>(v)), 0, kMaxSide); break;
+    case WA_Height: minHeight = std::clamp(static_cast<int>(static_cast<int32_t>(v)), 0, kMaxSide); break;
     case WINDOW_Layout: {
         // A window object that will be refused (no signal bit left) takes no layout, so that
         // the caller, who still owns it, can dispose it.
@@ -282,16 +274,7 @@ void WindowObject::redraw(Gadget* gadget) {
 
 void WindowObject::damageArea(Rect area) {
     // Only what lies on the canvas can be shown.
-    int x0 = std::max(area.x, 0), y0 = std::max(area.y, 0);
-    int x1 = std::min(area.x + area.w, canvas.width), y1 = std::min(area.y + area.h, canvas.height);
-    if (x1 <= x0 || y1 <= y0) return;
-    Rect clipped{x0, y0, x1 - x0, y1 - y0};
-    if (damage.size() >= kMaxDamageRects) {
-        Rect all = damage.front();
-        for (const Rect& r : damage) all = unite(all, r);
-        damage.assign(1, all);
-    }
-    damage.push_back(clipped);
+    addArea(damage, intersect(area, canvas.bounds()));
 }
 
 void WindowObject::redrawAll() {
