@@ -18,7 +18,7 @@
 #include "platform/backend/display.h"
 #include "platform/backend/scale.h"
 #include "platform/backend/x11_display.h"
-#include "platform/startup/startup.h"
+#include "platform/toolkit/toolkit.h"
 #include "platform/testing/memory_display.h"
 #include "platform/testing/testing.h"
 #include "platform/toolkit/window.h"

@@ -1,104 +1,21 @@
 // The board, cell numbering, the win length and the line test.
 #include "game/board.h"
 
+#include "game/line_scan.h"
+
 int32_t Board[kBoardColumnSlots][kBoardRowSlots] = {};
 int32_t winLength = kDefaultWinLength;
 
 namespace {
 
-uint64_t visits = 0;
-
-// Running count of consecutive visited positions holding one mark.
-// Positions off the playing area are never looked up: they count as not
-// holding the mark, so the count drops to 0 and is still compared with
-// winLength (which is why a win length of 0 always finds a "line").
-class RunCounter {
-public:
-    explicit RunCounter(Mark mark) : mark_(mark) {}
-
-    void startPass() { count_ = 0; }
-
-    // Visits one position; true once the count equals winLength.
-    bool visit(int32_t column, int32_t row) {
-        ++visits;
-        if (holdsMark(column, row)) {
-            ++count_;
-        } else {
-            count_ = 0;
-        }
-        return count_ == winLength;
-    }
-
-private:
-    bool holdsMark(int32_t column, int32_t row) const {
-        const bool onBoard =
-            column >= kFirstColumn && column <= kLastColumn && row >= kFirstRow && row <= kLastRow;
-        return onBoard && Board[column][row] == mark_;
-    }
-
-    Mark mark_;
-    int32_t count_ = 0;
+// The program looks at positions without counting them.
+struct Unwatched {
+    void visited() {}
 };
-
-bool scanRows(RunCounter& counter) {
-    for (int32_t row = kFirstRow; row <= kLastRow; ++row) {
-        counter.startPass();
-        for (int32_t column = kFirstColumn; column <= kLastColumn; ++column) {
-            if (counter.visit(column, row)) return true;
-        }
-    }
-    return false;
-}
-
-bool scanColumns(RunCounter& counter) {
-    for (int32_t column = kFirstColumn; column <= kLastColumn; ++column) {
-        counter.startPass();
-        for (int32_t row = kFirstRow; row <= kLastRow; ++row) {
-            if (counter.visit(column, row)) return true;
-        }
-    }
-    return false;
-}
-
-// One walk per start position, each running down to the bottom row
-// whatever column it has reached, so walks overlap and leave the board.
-bool walkDown(RunCounter& counter, int32_t startColumn, int32_t columnStep) {
-    for (int32_t startRow = kFirstRow; startRow <= kLastRow; ++startRow) {
-        counter.startPass();
-        int32_t column = startColumn;
-        for (int32_t row = startRow; row <= kLastRow; ++row, column += columnStep) {
-            if (counter.visit(column, row)) return true;
-        }
-    }
-    return false;
-}
-
-bool scanDownRight(RunCounter& counter) {
-    for (int32_t start = kFirstColumn; start <= kBoardColumnSlots - winLength; ++start) {
-        if (walkDown(counter, start, +1)) return true;
-    }
-    return false;
-}
-
-bool scanDownLeft(RunCounter& counter) {
-    for (int32_t start = kBoardColumnSlots; start >= winLength; --start) {
-        if (walkDown(counter, start, -1)) return true;
-    }
-    return false;
-}
 
 }  // namespace
 
-uint64_t lineTestVisits() { return visits; }
-
 bool hasLine(Mark mark) {
-    // A negative win length or one of 16 and more can never be reached
-    // (counts start at 0 and no line is longer than 15), so answer at once.
-    // Running the diagonal scans for such values would start one walk per
-    // column between 16 and winLength: billions of walks for a hugely
-    // negative value, and 16 - winLength overflows near INT32_MIN.
-    if (winLength < 0 || winLength >= kBoardColumnSlots) return false;
-
-    RunCounter counter(mark);
-    return scanRows(counter) || scanColumns(counter) || scanDownRight(counter) || scanDownLeft(counter);
+    Unwatched watch;
+    return findLine(mark, watch);
 }

@@ -36,6 +36,3 @@ constexpr int32_t columnOf(int32_t id) { return id - rowOf(id) * kColumnCount + 
 // True when `mark` owns winLength consecutive positions along a row, a
 // column or a diagonal walk. Reads Board and winLength only.
 bool hasLine(Mark mark);
-// Positions the line test has visited since the program started: the work it did, which tests
-// bound without a clock.
-uint64_t lineTestVisits();

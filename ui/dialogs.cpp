@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr const char* kAboutLines[4] = {
+constexpr const char* kAboutLines[kAboutLineCount] = {
     kProgramTitle,
     "The first player to complete a line of five marks wins.",
     "Found a problem? Please report it on",
@@ -54,9 +54,11 @@ void buildResultAndAboutWindows() {
     resultWindowObject = newDialog(1, 350, "Game Completed", resultGroup);
     aboutWindowObject = newDialog(100, 200, "About", aboutGroup);
     gadgets[GAD_RESULT_LABEL] = newTextLabel("Player O Wins!");
-    for (int line = 0; line < 4; ++line) gadgets[GAD_ABOUT_LINE1 + line] = newTextLabel(kAboutLines[line]);
     addChild(resultGroup, gadgets[GAD_RESULT_LABEL]);
-    for (int line = 0; line < 4; ++line) addChild(aboutGroup, gadgets[GAD_ABOUT_LINE1 + line]);
+    for (int line = 0; line < kAboutLineCount; ++line) {
+        gadgets[GAD_ABOUT_LINE1 + line] = newTextLabel(kAboutLines[line]);
+        addChild(aboutGroup, gadgets[GAD_ABOUT_LINE1 + line]);
+    }
 }
 
 void openAbout() {

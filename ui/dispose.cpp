@@ -19,12 +19,10 @@ void disposeUnowned() {
     if (!boardColumn)
         for (Object* row : rowGroups) DisposeObject(row);
     if (!sideColumn)
-        for (int slot :
-             {GAD_NEW_GAME, GAD_SCORE_O, GAD_SCORE_X, GAD_RESET_STATS, GAD_TURN, GAD_ABOUT, GAD_QUIT})
-            DisposeObject(gadgets[slot]);
+        for (int slot : kSideColumnSlots) DisposeObject(gadgets[slot]);
     if (!resultGroup) DisposeObject(gadgets[GAD_RESULT_LABEL]);
     if (!aboutGroup)
-        for (int line = 0; line < 4; ++line) DisposeObject(gadgets[GAD_ABOUT_LINE1 + line]);
+        for (int line = 0; line < kAboutLineCount; ++line) DisposeObject(gadgets[GAD_ABOUT_LINE1 + line]);
 }
 
 }  // namespace

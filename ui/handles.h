@@ -23,12 +23,17 @@ enum GadgetSlot {
     GAD_SCORE_X = 3,
     GAD_ABOUT = 4,
     GAD_RESULT_LABEL = 5,
-    GAD_ABOUT_LINE1 = 6,  // lines 1 to 4 in slots 6 to 9
+    GAD_ABOUT_LINE1 = 6,  // the About window's lines, in slots 6 to 9
     GAD_TURN = 10,
     GAD_RESET_STATS = 11,
     GADGET_SLOTS = 12,
 };
 extern Object* gadgets[GADGET_SLOTS];
+// The side column's gadgets, top to bottom: what it is built from and what goes with it.
+inline constexpr int kSideColumnSlots[] = {GAD_NEW_GAME, GAD_SCORE_O, GAD_SCORE_X, GAD_RESET_STATS,
+                                           GAD_TURN,     GAD_ABOUT,   GAD_QUIT};
+// The About window's lines, in slots GAD_ABOUT_LINE1 onwards.
+inline constexpr int kAboutLineCount = 4;
 
 extern Object* rootGroup;
 extern Object* boardColumn;

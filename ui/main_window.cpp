@@ -84,8 +84,7 @@ void buildSideColumn() {
     SetGadgetAttrs(gadgets[GAD_TURN], mainWindow, nullptr, {{GA_Image, pictures[IMG_X]}});
     gadgets[GAD_RESET_STATS] = newCommandButton("Reset Stats", CMD_RESET_STATS);
 
-    for (int slot : {GAD_NEW_GAME, GAD_SCORE_O, GAD_SCORE_X, GAD_RESET_STATS, GAD_TURN, GAD_ABOUT, GAD_QUIT})
-        addChild(sideColumn, gadgets[slot]);
+    for (int slot : kSideColumnSlots) addChild(sideColumn, gadgets[slot]);
 }
 
 void showOnGadget(Object* gadget, Tag tag, const void* value) {

@@ -9,6 +9,8 @@
 #include "platform/startup/workbench.h"
 #include "platform/system/break_watch.h"
 #include "platform/system/progdir.h"
+#include "platform/toolkit/exec.h"
+#include "platform/toolkit/toolkit.h"
 
 #include <unistd.h>
 #include <cstdio>
@@ -70,6 +72,7 @@ std::unique_ptr<Display> openDisplayWithIcon(std::string* error) {
 
 int main(int argc, char** argv) {
     BreakWatch breaks;  // before any other thread exists, so that all of them block SIGINT
+    setBreakDescriptor(breaks.descriptor());
     setDisplayOpener(openDisplayWithIcon);
     const bool desktop = desktopStart();
     std::string error;

@@ -1,8 +1,6 @@
 // A sigwait thread for SIGINT: each one becomes a byte in a pipe, which Wait turns into a break.
 #include "platform/system/break_watch.h"
 
-#include "platform/toolkit/exec.h"
-
 #include <fcntl.h>
 #include <unistd.h>
 #include <atomic>
@@ -41,7 +39,6 @@ BreakWatch::BreakWatch() {
     if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return;
     stopping = false;
     running = pthread_create(&thread, nullptr, watch, &fds[1]) == 0;
-    if (running) setBreakDescriptor(fds[0]);
 }
 
 BreakWatch::~BreakWatch() {
@@ -49,7 +46,6 @@ BreakWatch::~BreakWatch() {
         stopping = true;
         pthread_kill(thread, SIGINT);
         pthread_join(thread, nullptr);
-        setBreakDescriptor(-1);
     }
     for (int fd : fds)
         if (fd >= 0) close(fd);

@@ -66,9 +66,35 @@ void MemoryDisplay::present(DisplayHandle window, const Canvas& canvas, std::spa
     ++presents_;
 }
 
+namespace {
+
+std::function<void()> idleStep;
+
+}  // namespace
+
+void MemoryDisplay::setIdleStep(std::function<void()> step) { idleStep = std::move(step); }
+
+void MemoryDisplay::queueDuringFlush(const DisplayEvent& event) { duringFlush_.push_back(event); }
+
+void MemoryDisplay::flush() {
+    if (!duringFlush_.empty()) {
+        std::lock_guard lock(mutex_);
+        queue_.insert(queue_.end(), duringFlush_.begin(), duringFlush_.end());
+        duringFlush_.clear();
+    }
+    if (!idleStep) return;
+    // A step may set another step, or none, while it runs.
+    const std::function<void()> step = idleStep;
+    step();
+    wake();
+}
+
 bool MemoryDisplay::nextEvent(DisplayEvent& event) {
     std::lock_guard lock(mutex_);
     if (queue_.empty() || lost_) {
+        // While a step stands in for the user, the sleep stays awake so that the step runs
+        // again each time the program would sleep.
+        if (idleStep) return false;
         uint64_t count = 0;
         [[maybe_unused]] ssize_t got = read(wake_, &count, sizeof count);
         return false;

@@ -3,6 +3,7 @@
 
 #include "platform/backend/display.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -30,7 +31,8 @@ public:
     void setIcons(std::span<const IconImage> icons) override { icons_.assign(icons.begin(), icons.end()); }
     void present(DisplayHandle window, const Canvas& canvas, std::span<const Rect> areas) override;
     int descriptor() const override { return wake_; }
-    void flush() override {}
+    // Runs the idle step, if one is set, as the program is about to sleep.
+    void flush() override;
     bool nextEvent(DisplayEvent& event) override;
     bool lost() const override;
     std::string name() const override { return "display in memory"; }
@@ -41,6 +43,12 @@ public:
     void destroyFromOutside(DisplayHandle window);
     // The connection breaks: nothing more arrives, and a sleeping Wait wakes to see it.
     void loseConnection();
+    // While set, every flush (the program is about to sleep) runs the step and then wakes the
+    // sleep, so that the step stands in for the user; the step injects input or checks state.
+    static void setIdleStep(std::function<void()> step);
+    // Queues an event during the next flush without waking a sleep, as a real connection
+    // leaves what it read while writing in its own queue.
+    void queueDuringFlush(const DisplayEvent& event);
     // Makes the next n window openings fail.
     void refuseOpenings(int n) { refusals_ = n; }
     // The scale new windows are asked to take, and the screen they must fit on (pixels).
@@ -70,6 +78,7 @@ private:
 
     mutable std::mutex mutex_;  // guards the queue and the lost flag
     std::vector<DisplayEvent> queue_;
+    std::vector<DisplayEvent> duringFlush_;
     bool lost_ = false;
     int wake_ = -1;  // an eventfd, readable while events wait
 };

@@ -6,8 +6,9 @@
 #include "platform/toolkit/button.h"
 #include "platform/toolkit/exec.h"
 #include "platform/toolkit/layout.h"
-#include "platform/toolkit/wait_hook.h"
 #include "platform/toolkit/window.h"
+
+#include <cstring>
 
 namespace {
 
@@ -37,6 +38,11 @@ void queue(Object* windowObject, DisplayEvent event) {
     MemoryDisplay* d = memoryDisplay();
     event.window = handleOf(windowObject);
     if (d && event.window) d->inject(event);
+}
+
+// What Wait does before it sleeps: events routed to their windows, every window's changes shown.
+void settleWindows() {
+    if (deliverDisplayEvents() >= 0) presentAllWindows();
 }
 
 void inject(Object* windowObject, const DisplayEvent& event) {
@@ -171,10 +177,48 @@ uint64_t testWindowPresentCount(Object* w) {
 
 const Canvas* testPicture(Object* bitmap) { return pictureOf(bitmap); }
 
-void testFailCreation(const char* className, int n) { failCreation(className, n); }
+namespace {
+
+// A planned failure: the creation of this class that brings the countdown to 0 fails. The
+// class's own maker is stood in for until then, so the toolkit itself knows nothing of it.
+Class* failingClass = nullptr;
+Object* (*realMake)() = nullptr;
+int failCountdown = 0;
+
+void endFailurePlan() {
+    if (failingClass) failingClass->make = realMake;
+    failingClass = nullptr;
+    realMake = nullptr;
+    failCountdown = 0;
+}
+
+Object* makeOrFail() {
+    Object* (*make)() = realMake;
+    if (--failCountdown > 0) return make();
+    endFailurePlan();
+    return nullptr;
+}
+
+Class* classNamed(const char* name) {
+    for (Class* cl : {BUTTON_GetClass(), LAYOUT_GetClass(), BITMAP_GetClass(), WINDOW_GetClass()})
+        if (name && std::strcmp(cl->name, name) == 0) return cl;
+    return nullptr;
+}
+
+}  // namespace
+
+void testFailCreation(const char* className, int n) {
+    endFailurePlan();
+    Class* cl = classNamed(className);
+    if (!cl || n <= 0) return;
+    failingClass = cl;
+    realMake = cl->make;
+    failCountdown = n;
+    cl->make = makeOrFail;
+}
 
 void testRefuseWindows(int n) {
     if (MemoryDisplay* d = memoryDisplay()) d->refuseOpenings(n);
 }
 
-void testSetIdleStep(std::function<void()> step) { setIdleHook(std::move(step)); }
+void testSetIdleStep(std::function<void()> step) { MemoryDisplay::setIdleStep(std::move(step)); }

@@ -21,6 +21,32 @@ Size pictureSize(Object* image) {
 
 Class* BUTTON_GetClass() { return &buttonClass; }
 
+bool Button::pressAt(int x, int y) {
+    (void)x;
+    (void)y;
+    pressed = takesPress();
+    return pressed;
+}
+
+// Held down, the button shows sunk while the pointer is over it and raised while it is not.
+bool Button::pointerAt(int x, int y) {
+    const bool over = box.contains(x, y);
+    if (over == pressed) return false;
+    pressed = over;
+    return true;
+}
+
+bool Button::releaseAt(int x, int y) {
+    pressed = false;
+    return box.contains(x, y);
+}
+
+bool Button::activate() {
+    if (!takesPress()) return false;
+    if (pushButton) selected = !selected;
+    return relVerify;
+}
+
 void Button::setAttribute(const TagItem& tag, Window* window) {
     const uintptr_t v = tag.ti_Data;
     switch (tag.ti_Tag) {

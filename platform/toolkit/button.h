@@ -18,7 +18,7 @@ struct Button : Gadget {
     bool transparent = false;
     uint32_t bevelStyle = BVS_BUTTON;
     uint32_t justification = BCJ_CENTER;
-    bool pressed = false;
+    bool pressed = false;  // held down with the pointer over it: drawn sunk
 
     static constexpr int kCellSize = 32;  // the box of a picture that could not be loaded
     static constexpr int kTextGap = 4;    // between text and picture
@@ -27,9 +27,13 @@ struct Button : Gadget {
     bool getAttribute(Tag tag, uint32_t* storage) const override;
     Size minimumSize() const override;
     void draw(Canvas& canvas, Rect clip) const override;
-    bool takesPress() const override { return !readOnly && !disabled; }
-    bool reportsRelease() const override { return takesPress() && relVerify; }
-    void setPressed(bool down) override { pressed = down; }
+    bool pressAt(int x, int y) override;
+    bool pointerAt(int x, int y) override;
+    bool releaseAt(int x, int y) override;
+    void cancelPress() override { pressed = false; }
+    bool activate() override;
+    // Whether a press on it is taken at all: read-only and disabled buttons only show.
+    bool takesPress() const { return !readOnly && !disabled; }
 
 private:
     mutable TextImage textImage;

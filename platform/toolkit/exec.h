@@ -25,7 +25,3 @@ uint32_t takeSignals(uint32_t mask);
 // A descriptor that becomes readable when a break is raised (-1: none). Wait reads it empty
 // and sets the break signal.
 void setBreakDescriptor(int fd);
-
-// What Wait does before it sleeps: hands every event that has arrived to its window, then lets
-// every window show its changes. Returns false once the display is lost.
-bool settleWindows();

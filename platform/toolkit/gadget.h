@@ -32,10 +32,31 @@ struct Gadget : Object {
     virtual void draw(Canvas& canvas, Rect clip) const = 0;
     // The innermost gadget under the point, or null.
     virtual Gadget* gadgetAt(int x, int y) { return box.contains(x, y) ? this : nullptr; }
-    // Whether a left press on it is taken and its release reported.
-    virtual bool takesPress() const { return false; }
-    virtual bool reportsRelease() const { return false; }
-    virtual void setPressed(bool pressed) { (void)pressed; }
+
+    // Pointer input, in the window's points. A gadget that takes a left press at the point
+    // answers true, and then hears of the pointer until the press ends.
+    virtual bool pressAt(int x, int y) {
+        (void)x;
+        (void)y;
+        return false;
+    }
+    // The pointer moved while the press lasts; true when the gadget looks different now.
+    virtual bool pointerAt(int x, int y) {
+        (void)x;
+        (void)y;
+        return false;
+    }
+    // The press ended with the pointer here; true when that makes it a click.
+    virtual bool releaseAt(int x, int y) {
+        (void)x;
+        (void)y;
+        return false;
+    }
+    // The press ends without a click: the pointer was taken away, or the window closes.
+    virtual void cancelPress() {}
+    // What a click does, whoever asks: the pointer's release or any other caller. True when the
+    // program is to hear of it as a release of this gadget's id.
+    virtual bool activate() { return false; }
 
     // The window whose tree holds this gadget, if any.
     WindowObject* window() const;

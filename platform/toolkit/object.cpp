@@ -2,18 +2,8 @@
 #include "platform/toolkit/object.h"
 
 #include <cstring>
-#include <string>
 
 namespace {
-
-// A planned failure: the creation of this class that brings the countdown to 0 fails.
-std::string failingClass;
-int failCountdown = 0;
-
-bool creationAllowed(const Class* cl) {
-    if (failCountdown <= 0 || failingClass != cl->name) return true;
-    return --failCountdown != 0;
-}
 
 Class* classByPublicName(const char* name) {
     if (name && std::strcmp(name, "button.gadget") == 0) return BUTTON_GetClass();
@@ -24,7 +14,7 @@ Class* classByPublicName(const char* name) {
 
 Object* NewObject(Class* cl, const char* publicName, TagList tags) {
     if (!cl) cl = classByPublicName(publicName);
-    if (!cl || !creationAllowed(cl)) return nullptr;
+    if (!cl) return nullptr;
     Object* object = cl->make();
     if (!object) return nullptr;
     object->objectClass = cl;
@@ -38,11 +28,6 @@ Object* NewObject(Class* cl, const char* publicName, TagList tags) {
 
 Object* NewObject(Class* cl, const char* publicName, std::initializer_list<TagItem> tags) {
     return NewObject(cl, publicName, TagList(tags.begin(), tags.size()));
-}
-
-void failCreation(const char* className, int n) {
-    failingClass = className ? className : "";
-    failCountdown = n > 0 ? n : 0;
 }
 
 void DisposeObject(Object* object) { delete object; }

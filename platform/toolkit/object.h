@@ -36,11 +36,8 @@ struct Object {
 
 struct Class {
     const char* name;
-    Object* (*make)();
+    Object* (*make)();  // null when no object can be had
 };
 
 // The button class; programs reach it by its public name "button.gadget".
 Class* BUTTON_GetClass();
-
-// Makes the n-th creation (1 = the next) of the named class fail; n <= 0 clears the plan.
-void failCreation(const char* className, int n);

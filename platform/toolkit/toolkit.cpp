@@ -1,7 +1,8 @@
 // Opening and closing the toolkit around a run of the program.
+#include "platform/toolkit/toolkit.h"
+
 #include "platform/backend/display.h"
 #include "platform/draw/font.h"
-#include "platform/startup/startup.h"
 #include "platform/toolkit/intuition.h"
 
 bool openToolkit(std::string* error) {

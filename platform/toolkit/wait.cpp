@@ -2,21 +2,18 @@
 #include "platform/toolkit/exec.h"
 
 #include "platform/backend/display.h"
-#include "platform/toolkit/wait_hook.h"
 #include "platform/toolkit/window.h"
 
 #include <poll.h>
 #include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 
 namespace {
 
 constexpr int kDisplayLost = 20;
 
 int breakFd = -1;
-std::function<void()> idleHook;
 
 [[noreturn]] void endForLostDisplay() {
     Display* d = display();
@@ -54,14 +51,6 @@ int sleepUntilInput() {
 
 void setBreakDescriptor(int fd) { breakFd = fd; }
 
-void setIdleHook(std::function<void()> hook) { idleHook = std::move(hook); }
-
-bool settleWindows() {
-    if (deliverDisplayEvents() < 0) return false;
-    presentAllWindows();
-    return true;
-}
-
 uint32_t Wait(uint32_t signalMask) {
     for (;;) {
         if (deliverDisplayEvents() < 0) endForLostDisplay();
@@ -72,9 +61,6 @@ uint32_t Wait(uint32_t signalMask) {
         const int late = deliverDisplayEvents();
         if (late < 0) endForLostDisplay();
         if (late > 0) continue;
-        if (idleHook)
-            idleHook();
-        else if (sleepUntilInput() < 0)
-            endForLostDisplay();
+        if (sleepUntilInput() < 0) endForLostDisplay();
     }
 }

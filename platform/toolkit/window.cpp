@@ -2,7 +2,6 @@
 #include "platform/toolkit/window.h"
 
 #include "platform/draw/draw.h"
-#include "platform/toolkit/button.h"
 #include "platform/toolkit/exec.h"
 #include "platform/toolkit/layout.h"
 
@@ -185,11 +184,7 @@ void WindowObject::deliver(const DisplayEvent& event) {
         if (event.button == 1) press(toPoints(event.x), toPoints(event.y));
         return;
     case DisplayEvent::MouseMove:
-        if (pressed && pressed->box.contains(toPoints(event.x), toPoints(event.y)) != pressedInside) {
-            pressedInside = !pressedInside;
-            pressed->setPressed(pressedInside);
-            redraw(pressed);
-        }
+        if (pressed && pressed->pointerAt(toPoints(event.x), toPoints(event.y))) redraw(pressed);
         return;
     case DisplayEvent::MouseUp:
         if (event.button == 1) releaseAt(toPoints(event.x), toPoints(event.y));
@@ -213,19 +208,16 @@ void WindowObject::press(int x, int y) {
     // A press whose release never came (the pointer was grabbed away) ends without a report.
     cancelPress();
     Gadget* hit = root ? root->gadgetAt(x, y) : nullptr;
-    if (!hit || !hit->takesPress()) return;
+    if (!hit || !hit->pressAt(x, y)) return;
     pressed = hit;
-    pressedInside = true;
-    hit->setPressed(true);
     redraw(hit);
 }
 
 void WindowObject::cancelPress() {
     Gadget* gadget = pressed;
     pressed = nullptr;
-    pressedInside = false;
     if (!gadget) return;
-    gadget->setPressed(false);
+    gadget->cancelPress();
     redraw(gadget);
 }
 
@@ -233,13 +225,23 @@ void WindowObject::releaseAt(int x, int y) {
     Gadget* gadget = pressed;
     if (!gadget) return;
     pressed = nullptr;
-    gadget->setPressed(false);
-    if (gadget->box.contains(x, y)) {
-        if (auto* button = dynamic_cast<Button*>(gadget); button && button->pushButton)
-            button->selected = !button->selected;
-        if (gadget->reportsRelease()) post(WMHI_GADGETUP | gadget->id);
-    }
+    if (gadget->releaseAt(x, y))
+        activate(gadget);
+    else
+        redraw(gadget);
+}
+
+bool WindowObject::activate(Gadget* gadget) {
+    const bool reported = gadget->activate();
+    if (reported) post(WMHI_GADGETUP | gadget->id);
     redraw(gadget);
+    return reported;
+}
+
+bool activateGadget(Object* object) {
+    Gadget* gadget = asGadget(object);
+    WindowObject* owner = gadget ? gadget->window() : nullptr;
+    return owner && owner->openWindow() && owner->activate(gadget);
 }
 
 void WindowObject::gadgetChanged(Gadget* gadget) {
@@ -257,10 +259,7 @@ void WindowObject::gadgetChanged(Gadget* gadget) {
 }
 
 void WindowObject::forgetGadget(Gadget* gadget) {
-    if (pressed == gadget) {
-        pressed = nullptr;
-        pressedInside = false;
-    }
+    if (pressed == gadget) pressed = nullptr;
     if (root == gadget) root = nullptr;
 }
 

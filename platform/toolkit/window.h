@@ -41,6 +41,9 @@ struct WindowObject : Object {
     void deliver(const DisplayEvent& event);
     // A gadget of this window changed: redraw it, or lay the window out again if it outgrew its box.
     void gadgetChanged(Gadget* gadget);
+    // Does what a click on the gadget does, and tells the program when the gadget reports it;
+    // true then. The pointer's clicks come here, and so may any other caller's.
+    bool activate(Gadget* gadget);
     // A gadget of this window is going away.
     void forgetGadget(Gadget* gadget);
     // Shows every change made since the last call, in one update.
@@ -57,8 +60,7 @@ private:
     std::deque<uint32_t> queue;
     Canvas canvas;
     std::vector<Rect> damage;
-    Gadget* pressed = nullptr;
-    bool pressedInside = false;
+    Gadget* pressed = nullptr;  // the gadget that holds the pointer's press
 
     Size pointSize() const;
     Size layOut();
@@ -74,6 +76,9 @@ private:
     void damageArea(Rect area);
 };
 
+// Activates a gadget of an open window as a click on it would; false when the gadget is in no
+// open window or reports nothing.
+bool activateGadget(Object* gadget);
 // Every window object that exists, in creation order.
 const std::vector<WindowObject*>& allWindowObjects();
 // The window object whose open window the display knows by this handle, or null.

@@ -1,7 +1,7 @@
 // A one-button toolkit window for end-to-end runs on a real X server: it prints the button's box,
 // then "released <id>" for the first release of a button, and ends on it or on a close request.
 #include "platform/backend/x11_display.h"
-#include "platform/startup/startup.h"
+#include "platform/toolkit/toolkit.h"
 #include "platform/system/break_watch.h"
 #include "platform/testing/testing.h"
 #include "platform/toolkit/exec.h"
@@ -18,6 +18,7 @@ constexpr uint16_t kButtonId = 42;
 
 int main() {
     BreakWatch breaks;  // first, so that every later thread leaves SIGINT to it
+    setBreakDescriptor(breaks.descriptor());
     setDisplayOpener(openX11Display);
     std::string error;
     if (!openToolkit(&error)) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/board.h"
+#include "game/line_scan.h"
 #include "game_fixture.h"
 
 namespace {
@@ -207,16 +208,23 @@ TEST_F(WinLengthTest, SixteenAndMoreNeverFindALineEvenOnAFullBoard) {
     }
 }
 
+// Counts the positions the line test looks at: the work it does, bounded without a clock.
+struct VisitCount {
+    uint64_t visits = 0;
+    void visited() { ++visits; }
+};
+
 TEST_F(WinLengthTest, NegativeNeverFindsALineAndAnswersWithoutWalking) {
     fillBoard(MARK_X);
     const int32_t lengths[] = {-1, -5, -16, -10000000, INT32_MIN};
     for (int32_t length : lengths) {
         winLength = length;
-        const uint64_t before = lineTestVisits();
+        VisitCount count;
         EXPECT_FALSE(hasLine(MARK_X)) << "winLength " << length;
-        EXPECT_FALSE(hasLine(MARK_O)) << "winLength " << length;
+        EXPECT_FALSE(findLine(MARK_X, count)) << "winLength " << length;
+        EXPECT_FALSE(findLine(MARK_O, count)) << "winLength " << length;
         // Walking the diagonals literally would visit billions of positions at -10000000.
-        EXPECT_EQ(lineTestVisits() - before, 0u) << "winLength " << length;
+        EXPECT_EQ(count.visits, 0u) << "winLength " << length;
     }
 }
 
@@ -225,12 +233,11 @@ TEST_F(WinLengthTest, NegativeNeverFindsALineAndAnswersWithoutWalking) {
 TEST_F(WinLengthTest, AFullScanIsBounded) {
     for (int32_t length = 0; length <= 15; ++length) {
         winLength = length;
-        const uint64_t before = lineTestVisits();
-        hasLine(MARK_X);
-        const uint64_t visited = lineTestVisits() - before;
-        EXPECT_LE(visited, 2 * 2483u) << "winLength " << length;
+        VisitCount count;
+        EXPECT_EQ(findLine(MARK_X, count), hasLine(MARK_X)) << "winLength " << length;
+        EXPECT_LE(count.visits, 2 * 2483u) << "winLength " << length;
         if (length == 5) {
-            EXPECT_EQ(visited, 2483u);
+            EXPECT_EQ(count.visits, 2483u);
         }
     }
 }

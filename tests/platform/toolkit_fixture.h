@@ -2,7 +2,7 @@
 // small GIF pictures on disk, pixel comparisons and a bounded idle step for Wait.
 #pragma once
 
-#include "platform/startup/startup.h"
+#include "platform/toolkit/toolkit.h"
 #include "platform/testing/testing.h"
 #include "platform/toolkit/exec.h"
 #include "platform/toolkit/intuition.h"

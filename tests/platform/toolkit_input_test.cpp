@@ -324,6 +324,11 @@ TEST_F(ToolkitInput, EachSleepShowsTheChangesMadeBeforeIt) {
 TEST_F(ToolkitInput, SigintBecomesTheBreakSignal) {
     testSetIdleStep({});
     BreakWatch breaks;
+    // The wait sleeps on the watch's pipe while the watch lives, and on nothing after it.
+    struct Sleeper {
+        explicit Sleeper(int fd) { setBreakDescriptor(fd); }
+        ~Sleeper() { setBreakDescriptor(-1); }
+    } sleeper(breaks.descriptor());
     const uint32_t m = mask(w);
     DisplayEvent closing;
     closing.kind = DisplayEvent::CloseRequest;

@@ -1,7 +1,7 @@
 // Opens the toolkit once for a whole test program, on the display in memory.
 #pragma once
 
-#include "platform/startup/startup.h"
+#include "platform/toolkit/toolkit.h"
 #include "platform/testing/testing.h"
 
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 #include "game/board.h"
 #include "game/match.h"
 #include "platform/startup/startup.h"
+#include "platform/toolkit/toolkit.h"
 #include "platform/testing/testing.h"
 #include "support/toolkit_environment.h"
 #include "ui/handles.h"
