@@ -9,6 +9,8 @@
 // mean.
 #include "icon_art.h"
 
+#include "tool_common.h"
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -19,14 +21,11 @@ namespace {
 constexpr double kViewBox = 48.0;
 constexpr int kSamples = 8;  // per pixel edge
 
-struct Colour {
-    uint32_t r, g, b;
-};
-
-constexpr Colour kBoard{0xec, 0xdc, 0xb0};
-constexpr Colour kFrame{0x8f, 0x77, 0x4c};
-constexpr Colour kBlue{0x1f, 0x5f, 0xbf};
-constexpr Colour kRed{0xc0, 0x39, 0x2b};
+using tools::Colour;
+using tools::kBlue;
+using tools::kBoard;
+using tools::kRed;
+constexpr Colour kFrame = tools::kLine;
 
 struct Point {
     double x, y;

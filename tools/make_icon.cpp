@@ -6,10 +6,10 @@
 // Both outputs are the same byte for byte on every run.
 #include "icon_art.h"
 #include "png_write.h"
+#include "tool_common.h"
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -64,15 +64,7 @@ std::string sourceText() {
 }
 
 bool writeSource(const std::string& path) {
-    const std::string text = sourceText();
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(text.data(), static_cast<std::streamsize>(text.size()));
-    file.close();
-    if (!file) {
-        std::fprintf(stderr, "make_icon: cannot write %s\n", path.c_str());
-        return false;
-    }
-    return true;
+    return tools::writeFile("make_icon", path, sourceText());
 }
 
 }  // namespace

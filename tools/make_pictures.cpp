@@ -4,6 +4,8 @@
 // cells side by side form the grid. The marks are drawn by coverage: every pixel is sampled on
 // an 8 × 8 raster, and the share of samples inside the mark picks one of 16 blends between the
 // board colour and the mark colour. The output is the same byte for byte on every run.
+#include "tool_common.h"
+
 #include <gif_lib.h>
 
 #include <algorithm>
@@ -11,7 +13,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,14 +23,11 @@ constexpr int kSide = 32;
 constexpr int kSamples = 8;  // per pixel edge, so 64 samples a pixel
 constexpr int kBlendLevels = 16;
 
-struct Colour {
-    int r, g, b;
-};
-
-constexpr Colour kBoard{0xec, 0xdc, 0xb0};
-constexpr Colour kGrid{0x8f, 0x77, 0x4c};
-constexpr Colour kBlue{0x1f, 0x5f, 0xbf};
-constexpr Colour kRed{0xc0, 0x39, 0x2b};
+using tools::Colour;
+using tools::kBlue;
+using tools::kBoard;
+using tools::kRed;
+constexpr Colour kGrid = tools::kLine;
 
 // Palette: 0 board, 1 grid line, 2 + k the mark blended over the board at (k + 1) / 16.
 constexpr int kBoardIndex = 0;
@@ -151,14 +149,8 @@ bool writeGif(const std::string& path, const std::vector<GifPixelType>& pixels, 
         std::fprintf(stderr, "make_pictures: cannot encode %s\n", path.c_str());
         return false;
     }
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    file.close();
-    if (!file) {
-        std::fprintf(stderr, "make_pictures: cannot write %s\n", path.c_str());
-        return false;
-    }
-    return true;
+    return tools::writeFile("make_pictures", path,
+                            {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
 }
 
 }  // namespace

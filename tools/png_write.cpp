@@ -1,10 +1,10 @@
 // The PNG writer: the chunk framing and CRCs, and the raw rows zlib compresses into IDAT.
 #include "png_write.h"
+#include "tool_common.h"
 
 #include <zlib.h>
 
 #include <cstdio>
-#include <fstream>
 
 namespace png_write {
 namespace {
@@ -81,14 +81,7 @@ bool writeFile(const std::string& path, int width, int height, const std::vector
         std::fprintf(stderr, "png_write: cannot encode %s\n", path.c_str());
         return false;
     }
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    file.close();
-    if (!file) {
-        std::fprintf(stderr, "png_write: cannot write %s\n", path.c_str());
-        return false;
-    }
-    return true;
+    return tools::writeFile("png_write", path, {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
 }
 
 }  // namespace png_write

@@ -21,7 +21,15 @@ grep -q "^StartupWMClass=Pellmark$" "$prefix/share/applications/pellmark.desktop
 # The test hooks and the display held in memory stay out of the installed program.
 symbols=$(nm -C "$prefix/lib/pellmark/pellmark")
 grep -qE ' T main$' <<<"$symbols" || fail "the installed program has no symbol table to look in"
-! grep -qE 'testPress|testUseMemoryDisplay|MemoryDisplay' <<<"$symbols" || fail "the installed program holds test hooks"
+# Every name the test interface declares, the display in memory's, and the hooks that once
+# lived in the program.
+source_dir="$(cd "$(dirname "$0")/../.." && pwd)"
+hooks=$( (grep -ohE '\btest[A-Z][A-Za-z0-9]*\(' "$source_dir"/platform/testing/*.h | tr -d '('
+          echo 'MemoryDisplay memoryDisplay setIdleStep setIdleHook failCreation lineTestVisits settleWindows') |
+        tr ' ' '\n' | sort -u)
+[ "$(wc -l <<<"$hooks")" -gt 20 ] || fail "the test interface's names were not found in $source_dir"
+found=$(grep -owFf <(echo "$hooks") <<<"$symbols" | sort -u | tr '\n' ' ')
+[ -z "$found" ] || fail "the installed program holds test hooks: $found"
 
 # The version string survives stripping.
 cp "$prefix/lib/pellmark/pellmark" "$work/stripped"
@@ -77,16 +85,27 @@ wait_until 10 eval '! result_window' || fail "New Game left the result window op
 quit_game
 
 # Starts the game, plays X along row 0 (O answering in row 1) for the given number of marks,
-# and tells whether the result window opened; then quits.
+# and tells whether that won; then quits. O then answers once more: its mark shows only while
+# the game goes on, and once it shows, the click before it has been handled in full, so a
+# result window would be open by then. After a win the board stands still and the result
+# window shows instead. Either answer rests on something seen, never on a wait running out.
+o_answered() { shows_now 1 "$1" 1; }
+o_answered_or_won() { result_window || o_answered "$1"; }
 play_line() {
-  local marks=$1 c won=no; shift
+  local marks=$1 c won; shift
   start_game "$@"
   for c in $(seq "$marks"); do
     play 0 "$c" 2
     [ "$c" -lt "$marks" ] && play 1 "$c" 1
   done
-  # A win opens the result window as part of handling the click whose mark is now shown.
-  game_window 'Game Completed' 2 >/dev/null && won=yes
+  click "$(cell_x "$marks")" "$(cell_y 1)"
+  wait_until 10 o_answered_or_won "$marks" || fail "neither O's answer nor the result window showed"
+  if result_window; then
+    won=yes
+    o_answered "$marks" && fail "a mark was placed after the win"
+  else
+    won=no
+  fi
   quit_game
   echo "$won"
 }

@@ -85,14 +85,13 @@ out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/games/pellmark" </dev/null 2>
 
 # --- Installed with apt-get, started from its menu entry, removed again ------------------------
 if [ "$(id -u)" -ne 0 ] || ! command -v apt-get >/dev/null; then
-  echo "SKIPPED: installing the package needs root and apt-get; only the package itself was checked"
-  echo "package e2e: passed"
-  exit 0
+  # Only the package itself was checked: the run counts as skipped, not passed.
+  echo "package e2e: skipped: installing the package needs root and apt-get"
+  exit 77
 fi
 if dpkg-query -W -f '${Status}' pellmark 2>/dev/null | grep -q installed; then
-  echo "SKIPPED: pellmark is already installed here, and this test would remove it"
-  echo "package e2e: passed"
-  exit 0
+  echo "package e2e: skipped: pellmark is already installed here, and this test would remove it"
+  exit 77
 fi
 
 say "apt-get install"

@@ -69,8 +69,11 @@ result=$(game_window 'Game Completed') || fail "no result window"
 [ $(($(transient_for "$result"))) -eq $((win)) ] || fail "the result window is not transient for the main window"
 [ $(($(transient_for "$about"))) -eq $((win)) ] || fail "the About window is not transient for the main window"
 xprop -id "$result" _NET_WM_WINDOW_TYPE | grep -q _NET_WM_WINDOW_TYPE_DIALOG || fail "the result window is no dialog"
+# openbox gives the focus to the window clicked: once it has, the click has been through the
+# window manager, and whatever it did to the stacking is done.
+active_is_main() { [ $(($(xprop -root _NET_ACTIVE_WINDOW | grep -o '0x[0-9a-f]*'))) -eq $((win)) ]; }
 click "$(cell_x 9)" "$(cell_y 9)"
-sleep 0.3
+wait_until 5 active_is_main || fail "a click on the board did not reach the main window"
 above "$result" "$win" || fail "a click on the board buried the result window"
 above "$about" "$win" || fail "a click on the board buried the About window"
 
@@ -78,7 +81,9 @@ say "the frame's close button"
 click_frame_close "$about"
 wait_until 5 eval '! xdotool search --all --pid "$game_pid" --name "^About\$" >/dev/null' \
   || fail "the close button of About's frame did not close it"
-kill -0 "$game_pid" || fail "closing About ended the game"
+# The game still answers: About opens again.
+click_about
+game_window About >/dev/null || fail "closing About's frame left a game that does not answer"
 click_frame_close "$win"
 wait_game_end 5
 [ "$status" -eq 0 ] || fail "the close button of the main window's frame ended the game with status $status"

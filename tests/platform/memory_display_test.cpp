@@ -117,6 +117,7 @@ TEST_F(DisplaySeam, ALostDisplayEndsTheProgramWithStatus20) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
+            removeFolder();
             testSetIdleStep({});
             testLoseDisplay();
             Wait(mask(w));

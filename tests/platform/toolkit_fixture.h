@@ -74,6 +74,8 @@ protected:
     }
 
     std::string path(const std::string& name) const { return (folder_->path() / name).string(); }
+    // For a child that ends the process itself (a death test): nothing else would remove it.
+    void removeFolder() { folder_.reset(); }
 
     std::string writeGif(const std::string& name, const gifwriter::Picture& picture) const {
         const std::string file = path(name);

@@ -3,6 +3,7 @@
 
 #include "platform/system/break_watch.h"
 #include "platform/testing/memory_display.h"
+#include "platform/toolkit/window.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -126,6 +127,47 @@ TEST_P(PressSemantics, ReportOnlyAReleaseInsideThePressedButton) {
 
 INSTANTIATE_TEST_SUITE_P(Toolkit, PressSemantics, ::testing::ValuesIn(kPressCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Activation is what a click does, asked for by anyone: the same reports as a click, and
+// nothing for gadgets a click does nothing on.
+TEST_F(ToolkitInput, ActivationReportsWhatAClickReports) {
+    const struct {
+        Object* gadget;
+        bool reported;
+        std::vector<uint32_t> results;
+    } cases[] = {
+        {a, true, {WMHI_GADGETUP | 1}}, {b, false, {}}, {c, false, {}},
+        {e, true, {WMHI_GADGETUP | 5}}, {f, false, {}}, {row, false, {}},
+    };
+    for (const auto& c : cases) {
+        Object* gadget = c.gadget;
+        EXPECT_EQ(activateGadget(gadget), c.reported) << testGadgetText(gadget);
+        EXPECT_EQ(drain(w), c.results) << testGadgetText(gadget);
+        const Rect p = centre(gadget);
+        testClickAt(w, p.x, p.y);
+        EXPECT_EQ(drain(w), c.results) << "a click on " << testGadgetText(gadget) << " differs";
+    }
+    EXPECT_FALSE(activateGadget(nullptr));
+    EXPECT_FALSE(activateGadget(w)) << "a window is no gadget";
+    IDoMethod(w, WM_CLOSE);
+    EXPECT_FALSE(activateGadget(a)) << "a gadget of a closed window";
+    EXPECT_EQ(drain(w), std::vector<uint32_t>{});
+}
+
+TEST_F(ToolkitInput, ActivatingAToggleFlipsItAsAClickDoes) {
+    Object* toggle = button({{GA_Text, "Toggle"}, {GA_ID, 7}, {BUTTON_PushButton, 1}});
+    Object* w2 = window(group(true, true, {toggle}));
+    ASSERT_NE(open(w2), nullptr);
+    const Canvas up = testWindowPixels(w2);
+    EXPECT_TRUE(activateGadget(toggle));
+    testSettle();
+    const Canvas down = testWindowPixels(w2);
+    EXPECT_FALSE(differingArea(up, down).empty()) << "a selected toggle looks the same";
+    const Rect p = centre(toggle);
+    testClickAt(w2, p.x, p.y);
+    EXPECT_TRUE(differingArea(up, testWindowPixels(w2)).empty()) << "a second click leaves it selected";
+    EXPECT_EQ(drain(w2), (std::vector<uint32_t>{WMHI_GADGETUP | 7, WMHI_GADGETUP | 7}));
+}
 
 TEST_F(ToolkitInput, PressShowsPressedUntilTheMouseLeaves) {
     const Canvas before = testWindowPixels(w);
@@ -304,19 +346,29 @@ TEST_F(ToolkitInput, ABreakWhileWaitingOnlyForWindowsStaysPending) {
 }
 
 TEST_F(ToolkitInput, EachSleepShowsTheChangesMadeBeforeIt) {
-    // The idle step sees the window as it stands when the program sleeps: already presented.
+    // The press is only queued: the wait routes it, and must present the sunk button before it
+    // sleeps again, which is when the step looks at what the display was given.
     const Rect p = centre(a);
-    bool pressedWhenAsleep = false;
+    const Canvas before = testWindowPixels(w);
+    DisplayEvent event;
+    event.window = testWindowHandle(w);
+    event.x = p.x;
+    event.y = p.y;
+    event.button = 1;
+    Rect shownWhenAsleep;
     boundedIdleStep([&](int n) {
         if (n == 0) {
-            testPress(w, p.x, p.y);
+            event.kind = DisplayEvent::MouseDown;
+            memoryDisplay()->inject(event);
             return;
         }
-        pressedWhenAsleep = testGadgetPressed(a);
-        testRelease(w, p.x, p.y);
+        shownWhenAsleep = differingArea(before, testWindowPixels(w));
+        event.kind = DisplayEvent::MouseUp;
+        memoryDisplay()->inject(event);
     });
     EXPECT_EQ(Wait(mask(w)), mask(w));
-    EXPECT_TRUE(pressedWhenAsleep);
+    EXPECT_FALSE(shownWhenAsleep.empty()) << "the press was not presented before the sleep";
+    EXPECT_TRUE(inside(shownWhenAsleep, testGadgetBox(a))) << describe(shownWhenAsleep);
 }
 
 // SIGINT reaches a Wait that really sleeps (in poll) as the break signal. Should the break never
@@ -350,6 +402,44 @@ TEST_F(ToolkitInput, SigintBecomesTheBreakSignal) {
     finished.notify_one();
     watchdog.join();
     EXPECT_EQ(got, SIGBREAKF_CTRL_C) << "the wait ended without the break";
+}
+
+// A connection can read events while it writes; those wait in its own queue, where the
+// descriptor does not show them. The wait takes them before it sleeps: the click is answered
+// at once, and not when the watchdog's close request comes 30 seconds later.
+TEST_F(ToolkitInput, AClickReadWhileFlushingIsTakenBeforeSleeping) {
+    testSetIdleStep({});
+    const Rect p = centre(a);
+    DisplayEvent press;
+    press.kind = DisplayEvent::MouseDown;
+    press.window = testWindowHandle(w);
+    press.x = p.x;
+    press.y = p.y;
+    press.button = 1;
+    DisplayEvent release = press;
+    release.kind = DisplayEvent::MouseUp;
+    memoryDisplay()->queueDuringFlush(press);
+    memoryDisplay()->queueDuringFlush(release);
+    DisplayEvent closing;
+    closing.kind = DisplayEvent::CloseRequest;
+    closing.window = testWindowHandle(w);
+    std::mutex lock;
+    std::condition_variable finished;
+    bool done = false;
+    std::thread watchdog([&] {
+        std::unique_lock held(lock);
+        if (!finished.wait_for(held, std::chrono::seconds(30), [&] { return done; }))
+            memoryDisplay()->inject(closing);
+    });
+    const uint32_t got = Wait(mask(w));
+    {
+        std::lock_guard held(lock);
+        done = true;
+    }
+    finished.notify_one();
+    watchdog.join();
+    EXPECT_EQ(got, mask(w));
+    EXPECT_EQ(drain(w), std::vector<uint32_t>{WMHI_GADGETUP | 1}) << "the click waited for the next input";
 }
 
 }  // namespace
