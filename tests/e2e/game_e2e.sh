@@ -28,7 +28,7 @@ hooks=$( (grep -ohE '\btest[A-Z][A-Za-z0-9]*\(' "$source_dir"/platform/testing/*
           echo 'MemoryDisplay memoryDisplay setIdleStep setIdleHook failCreation lineTestVisits settleWindows') |
         tr ' ' '\n' | sort -u)
 [ "$(wc -l <<<"$hooks")" -gt 20 ] || fail "the test interface's names were not found in $source_dir"
-found=$(grep -owFf <(echo "$hooks") <<<"$symbols" | sort -u | tr '\n' ' ')
+found=$( (grep -owFf <(echo "$hooks") <<<"$symbols" || true) | sort -u | tr "\n" " ")
 [ -z "$found" ] || fail "the installed program holds test hooks: $found"
 
 # The version string survives stripping.
