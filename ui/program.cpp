@@ -3,7 +3,7 @@
 #include "game/commands.h"
 #include "game/match.h"
 #include "platform/startup/startup.h"
-#include "platform/toolkit/exec.h"
+#include "platform/toolkit/wait.h"
 #include "ui/dialogs.h"
 #include "ui/dispose.h"
 #include "ui/handles.h"

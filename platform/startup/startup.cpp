@@ -9,7 +9,7 @@
 #include "platform/startup/workbench.h"
 #include "platform/system/break_watch.h"
 #include "platform/system/progdir.h"
-#include "platform/toolkit/exec.h"
+#include "platform/toolkit/wait.h"
 #include "platform/toolkit/toolkit.h"
 
 #include <unistd.h>

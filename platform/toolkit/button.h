@@ -6,6 +6,9 @@
 
 #include <string>
 
+// The button class; programs reach it by its public name "button.gadget".
+Class* BUTTON_GetClass();
+
 struct Button : Gadget {
     std::string text;
     Object* image = nullptr;  // referred to, not owned

@@ -1,6 +1,8 @@
 // Object creation, disposal, attribute setting and method calls, shared by every class.
 #include "platform/toolkit/object.h"
 
+#include "platform/toolkit/button.h"
+
 #include <cstring>
 
 namespace {

@@ -38,6 +38,3 @@ struct Class {
     const char* name;
     Object* (*make)();  // null when no object can be had
 };
-
-// The button class; programs reach it by its public name "button.gadget".
-Class* BUTTON_GetClass();

@@ -1,5 +1,5 @@
 // The blocking wait: one poll on the display and the break pipe, the program's only sleep.
-#include "platform/toolkit/exec.h"
+#include "platform/toolkit/wait.h"
 
 #include "platform/backend/display.h"
 #include "platform/toolkit/window.h"

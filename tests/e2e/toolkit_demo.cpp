@@ -4,7 +4,7 @@
 #include "platform/toolkit/toolkit.h"
 #include "platform/system/break_watch.h"
 #include "platform/testing/testing.h"
-#include "platform/toolkit/exec.h"
+#include "platform/toolkit/wait.h"
 #include "platform/toolkit/intuition.h"
 
 #include <cstdio>
