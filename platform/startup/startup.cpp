@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -68,11 +69,7 @@ std::unique_ptr<Display> openDisplayWithIcon(std::string* error) {
     return opened;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    BreakWatch breaks;  // before any other thread exists, so that all of them block SIGINT
-    setBreakDescriptor(breaks.descriptor());
+int run(int argc, char** argv) {
     setDisplayOpener(openDisplayWithIcon);
     const bool desktop = desktopStart();
     std::string error;
@@ -81,4 +78,27 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     closeToolkit();
     return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    BreakWatch breaks;  // before any other thread exists, so that all of them block SIGINT
+    setBreakDescriptor(breaks.descriptor());
+    // A program can be started with no arguments at all, not even its name; the entry takes a
+    // count of 0 for a desktop start's message, so a shell start always counts its name.
+    static char name[] = "pellmark";
+    static char* named[] = {name, nullptr};
+    if (argc < 1 || !argv || !argv[0]) {
+        argc = 1;
+        argv = named;
+    }
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        // Whatever could not be had, the run ends with a word and a status, not an abort.
+        std::fflush(stdout);
+        std::fprintf(stderr, "pellmark: out of memory\n");
+        return kFailure;
+    }
 }
