@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -21,7 +22,9 @@ std::function<void()> idleHook;
 [[noreturn]] void endForLostDisplay() {
     Display* d = display();
     std::fflush(stdout);
-    std::fprintf(stderr, "pellmark: lost the connection to the %s\n", d ? d->name().c_str() : "display");
+    const std::string reason = d ? d->lostReason() : std::string();
+    std::fprintf(stderr, "pellmark: lost the connection to the %s%s%s\n", d ? d->name().c_str() : "display",
+                 reason.empty() ? "" : ": ", reason.c_str());
     std::exit(kDisplayLost);
 }
 
