@@ -93,7 +93,6 @@ DisplayEvent news(DisplayEvent::Kind kind, DisplayHandle window, Rect area = {})
     return event;
 }
 
-
 std::string socketName() {
     const char* name = std::getenv("WAYLAND_DISPLAY");
     return name && *name ? name : "wayland-0";
@@ -332,7 +331,8 @@ public:
         Window* w = find(handle);
         if (!w || !w->configured || lost() || canvas.width <= 0 || canvas.height <= 0) return;
         try {
-            if (canvas.width != w->width || canvas.height != w->height) reshape(*w, canvas.width, canvas.height);
+            if (canvas.width != w->width || canvas.height != w->height)
+                reshape(*w, canvas.width, canvas.height);
             std::vector<Rect> shown;
             for (const Rect& r : areas)
                 if (Rect part = intersect(r, canvas.bounds()); !part.empty()) shown.push_back(part);
@@ -380,7 +380,8 @@ public:
         const wl_interface* interface = nullptr;
         uint32_t id = 0;
         const uint32_t code = error == EPROTO ? wl_display_get_protocol_error(d_, &interface, &id) : 0;
-        return lostConnectionReason(error, interface ? interface->name : nullptr, id, code, protocolErrorText);
+        return lostConnectionReason(error, interface ? interface->name : nullptr, id, code,
+                                    protocolErrorText);
     }
 
 private:
@@ -425,8 +426,8 @@ private:
         if (Window* parent = find(wanted.parent))
             xdg_toplevel_set_parent(w.toplevel.get(), parent->toplevel.get());
         if (decorationManager_) {
-            w.decoration.reset(made(zxdg_decoration_manager_v1_get_toplevel_decoration(decorationManager_.get(),
-                                                                                       w.toplevel.get())));
+            w.decoration.reset(made(zxdg_decoration_manager_v1_get_toplevel_decoration(
+                decorationManager_.get(), w.toplevel.get())));
             zxdg_toplevel_decoration_v1_add_listener(w.decoration.get(), &kDecorationListener, &w);
             zxdg_toplevel_decoration_v1_set_mode(w.decoration.get(),
                                                  ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
@@ -578,8 +579,8 @@ private:
         // The buffer keeps the memory; the pool is needed only to make it.
         Owned<wl_shm_pool, wl_shm_pool_destroy> pool(
             made(wl_shm_create_pool(shm_.get(), *fd, static_cast<int32_t>(bytes))));
-        b->buffer.reset(made(wl_shm_pool_create_buffer(pool.get(), 0, w.width, height, w.width * 4,
-                                                       WL_SHM_FORMAT_XRGB8888)));
+        b->buffer.reset(made(
+            wl_shm_pool_create_buffer(pool.get(), 0, w.width, height, w.width * 4, WL_SHM_FORMAT_XRGB8888)));
         wl_buffer_add_listener(b->buffer.get(), &kBufferListener, b.get());
         return b;
     }
@@ -733,7 +734,8 @@ private:
     void showCursor(SeatInput& s, int scale) {
         if (!s.pointer || !s.enterSerial || s.cursorScale == scale) return;
         if (!scalable()) scale = 1;
-        const CursorChoice choice = chooseCursor(std::getenv("XCURSOR_THEME"), std::getenv("XCURSOR_SIZE"), scale);
+        const CursorChoice choice =
+            chooseCursor(std::getenv("XCURSOR_THEME"), std::getenv("XCURSOR_SIZE"), scale);
         wl_cursor_image* image = cursorImage(choice);
         wl_buffer* buffer = image ? wl_cursor_image_get_buffer(image) : nullptr;
         if (!buffer) return;
@@ -745,7 +747,8 @@ private:
         wl_surface_attach(c, buffer, 0, 0);
         damage(c, {0, 0, width, height}, bufferScale);
         wl_surface_commit(c);
-        wl_pointer_set_cursor(s.pointer.get(), s.enterSerial, c, static_cast<int32_t>(image->hotspot_x) / bufferScale,
+        wl_pointer_set_cursor(s.pointer.get(), s.enterSerial, c,
+                              static_cast<int32_t>(image->hotspot_x) / bufferScale,
                               static_cast<int32_t>(image->hotspot_y) / bufferScale);
         s.cursorScale = scale;
     }
@@ -865,7 +868,8 @@ private:
         Window* w = self->windowOf(surface);
         self->showCursor(*s, w ? self->screenScale(*w) : self->anyScreenScale());
         if (!w) return;
-        self->perform(*s, s->route.enter(w->handle, w->bar, surfacePixel(x, w->scale), surfacePixel(y, w->scale)));
+        self->perform(
+            *s, s->route.enter(w->handle, w->bar, surfacePixel(x, w->scale), surfacePixel(y, w->scale)));
     }
 
     static void pointerLeave(void* data, wl_pointer*, uint32_t, wl_surface*) {
@@ -876,8 +880,8 @@ private:
     static void pointerMotion(void* data, wl_pointer*, uint32_t, wl_fixed_t x, wl_fixed_t y) {
         auto* s = static_cast<SeatInput*>(data);
         if (Window* w = s->display->find(s->route.window()))
-            s->display->perform(*s,
-                                s->route.motion(w->bar, surfacePixel(x, w->scale), surfacePixel(y, w->scale)));
+            s->display->perform(
+                *s, s->route.motion(w->bar, surfacePixel(x, w->scale), surfacePixel(y, w->scale)));
     }
 
     static void pointerButton(void* data, wl_pointer*, uint32_t serial, uint32_t, uint32_t button,
