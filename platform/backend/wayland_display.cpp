@@ -13,6 +13,7 @@
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -380,14 +381,25 @@ public:
         const wl_interface* interface = nullptr;
         uint32_t id = 0;
         const uint32_t code = error == EPROTO ? wl_display_get_protocol_error(d_, &interface, &id) : 0;
-        return lostConnectionReason(error, interface ? interface->name : nullptr, id, code,
-                                    protocolErrorText);
+        std::string reason =
+            lostConnectionReason(error, interface ? interface->name : nullptr, id, code, protocolErrorText);
+        // A descriptor the compositor sent (a keymap) that the process had no room for shows as a
+        // malformed message; the real cause is the limit on open files.
+        if (error != EPROTO && noDescriptorLeft())
+            reason += "; no file descriptor is left: " + std::string(std::strerror(EMFILE));
+        return reason;
     }
 
 private:
     bool failed(std::string* error, const std::string& why) {
         if (error) *error = "the Wayland display " + socket_ + " " + why;
         return false;
+    }
+
+    bool noDescriptorLeft() const {
+        const int probe = fcntl(wl_display_get_fd(d_), F_DUPFD_CLOEXEC, 0);
+        if (probe >= 0) close(probe);
+        return probe < 0 && errno == EMFILE;
     }
 
     void complain(const std::string& what) const {
