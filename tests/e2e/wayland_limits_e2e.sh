@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# End to end on Wayland under tight limits: the installed game in weston nested in a private Xvfb,
+# started with a range of address-space limits (ulimit -v) and with few file descriptors
+# (ulimit -n). Each run either shows a complete window that takes a click, or ends with a status
+# other than 0 and a line on stderr saying why; none aborts or crashes, none runs on unseen.
+# Usage: wayland_limits_e2e.sh BUILD_DIR
+source "$(dirname "$0")/lib.sh"
+e2e_init
+install_game "$(cd "$1" && pwd)"
+for tool in weston xdotool import convert od awk; do
+  command -v "$tool" >/dev/null || fail "$tool is not installed"
+done
+start_xvfb
+weston_init
+start_weston
+
+# The main window on the last screen, by its board: sets ox, oy, width and height (scale 1).
+window_found() {
+  screen
+  local corner
+  corner=$(board_corner)
+  [ -n "$corner" ] || return 1
+  read -r ox oy <<<"$corner"
+  ox=$((ox - 8)) oy=$((oy - 8)) width=624 height=456
+}
+shot() { screen && convert "$work/screen.png" -crop "${width}x${height}+${ox}+${oy}" +repage "$work/shot.png"; }
+click() { xdotool mousemove --window "$output" $((ox + $1)) $((oy + $2)) click 1; }
+ended() { ! kill -0 "$game_pid" 2>/dev/null; }
+shown_or_ended() { ended || window_found; }
+
+# Starts the game under the limit and waits for one of the two outcomes; sets outcome to "shown"
+# or "ended" (and status).
+run_limited() {  # what, ulimit arguments
+  local what=$1
+  shift
+  (ulimit "$@" && exec env -u DISPLAY WAYLAND_DISPLAY="$socket" XDG_RUNTIME_DIR="$runtime" "$game") \
+    >"$work/out" 2>"$work/err" </dev/null &
+  game_pid=$!
+  wait_until 10 shown_or_ended || fail "$what: the game runs without a window on the screen"
+  if ended; then
+    wait_game_end 1
+    outcome=ended
+    [ "$status" -ne 0 ] || fail "$what: the game ended with status 0 and no window"
+    [ "$status" -lt 128 ] || fail "$what: the game was killed by signal $((status - 128)): $(tail -n 3 "$work/err")"
+    grep -q '^pellmark: ' "$work/err" || fail "$what: the game ended ($status) without saying why: $(cat "$work/err")"
+    return
+  fi
+  outcome=shown
+  # Complete: the first and the last cell drawn, and a click answered.
+  shot
+  cell_shows 0 1 0 && cell_shows 12 15 0 || fail "$what: the window is not drawn completely"
+  play 6 7 2
+  kill "$game_pid"
+  wait "$game_pid" 2>/dev/null || true
+  game_pid=
+}
+
+say "address space limits: a complete window or a reason"
+shown=0 ended=0
+for kib in 12000 14000 16000 17000 18000 18500 19000 19500 20000 20500 21000 21500 22000 22500 23000 \
+           23500 24000 25000 26000 28000 32000 40000; do
+  run_limited "ulimit -v $kib" -v "$kib"
+  echo "   ulimit -v $kib: $outcome${status:+ ($status)} $(grep '^pellmark: ' "$work/err" | head -n1)"
+  [ "$outcome" = shown ] && shown=$((shown + 1)) || ended=$((ended + 1))
+  status=
+done
+# The range is meant to reach both ends: too little to start, and enough for the window.
+[ "$shown" -gt 0 ] && [ "$ended" -gt 0 ] || fail "the range of limits gave $shown windows and $ended ends"
+
+say "few file descriptors: the reason is named"
+for files in 6 5; do
+  run_limited "ulimit -n $files" -n "$files"
+  [ "$outcome" = ended ] || continue
+  echo "   ulimit -n $files: $(grep '^pellmark: ' "$work/err" | tail -n1)"
+done
+run_limited "ulimit -n 6" -n 6
+[ "$outcome" = shown ] || grep -q 'Too many open files' "$work/err" \
+  || fail "with 6 descriptors the reason is not named: $(cat "$work/err")"
+
+echo "wayland limits e2e: passed"
