@@ -629,6 +629,11 @@ private:
         Buffer* b = nullptr;
         for (auto& candidate : w.buffers)
             if (candidate && !candidate->busy && (!b || candidate.get() == w.front)) b = candidate.get();
+        // With a single buffer (memory was short) no release may ever come: a compositor that
+        // reads shared memory as it repaints keeps the buffer until another replaces it. The one
+        // buffer is then drawn into while shown, and the commit's damage has it read again; a
+        // repaint in the middle shows the change half made for a frame.
+        if (!b && !w.buffers[1]) b = w.buffers[0].get();
         if (!b) {
             // Both are the compositor's: once one comes back, the toolkit shows these areas again.
             for (const Rect& r : fresh) addArea(w.owed, r);
