@@ -256,9 +256,10 @@ board_corner() {
     }'
 }
 
-# weston on the Xvfb, drawing with pixman, one X window per output: sets weston_pid and output
-# (the first output's X window). Extra arguments go to weston; weston_ini_extra is added to its
-# configuration (sections for the outputs).
+# weston on the Xvfb, drawing with pixman, one X window per output: sets weston_pid, outputs (the
+# outputs' X windows, in weston's order) and output (the first). Extra arguments go to weston;
+# weston_ini_extra is added to its configuration (sections for the outputs), and weston_outputs
+# says how many outputs to wait for.
 start_weston() {
   cat >"$work/weston.ini" <<EOF
 [core]
@@ -281,8 +282,17 @@ EOF
   weston_pid=$!
   e2e_pids+=("$weston_pid")
   wait_until 10 test -S "$runtime/$socket" || fail "weston did not start: $(tail -n 20 "$work/weston.log")"
-  output_window() { output=$(xdotool search --class '^weston' 2>/dev/null | head -n1); [ -n "$output" ]; }
-  wait_until 10 output_window || fail "weston shows no X window"
+  output_windows() {
+    outputs=($(xdotool search --class '^weston' 2>/dev/null))
+    [ "${#outputs[@]}" -ge "${weston_outputs:-1}" ] && output=${outputs[0]}
+  }
+  wait_until 10 output_windows || fail "weston shows fewer X windows than ${weston_outputs:-1}"
+  # Several outputs' X windows open on top of each other: they go side by side, in their order.
+  local id left=0
+  for id in "${outputs[@]:1}"; do
+    left=$((left + $(xwininfo -id "${outputs[0]}" | sed -n 's/.*Width: //p') + 20))
+    xdotool windowmove "$id" "$left" 0
+  done
   background_shown() { screen && [ "$(pixel_at 0 0)" = "$background" ]; }
   wait_until 10 background_shown || fail "weston's desktop did not appear: $(tail -n 20 "$work/weston.log")"
 }
