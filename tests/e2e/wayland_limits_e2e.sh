@@ -6,7 +6,14 @@
 # Usage: wayland_limits_e2e.sh BUILD_DIR
 source "$(dirname "$0")/lib.sh"
 e2e_init
-install_game "$(cd "$1" && pwd)"
+build=$(cd "$1" && pwd)
+# The sanitizers reserve far more address space than any limit here, and a sanitized program
+# cannot start under one; those builds are watched by the sanitizers instead.
+if grep -q '^PELLMARK_SANITIZE:BOOL=ON$' "$build/CMakeCache.txt"; then
+  echo "wayland limits e2e: skipped, this build uses the sanitizers"
+  exit 0
+fi
+install_game "$build"
 for tool in weston xdotool import convert od awk; do
   command -v "$tool" >/dev/null || fail "$tool is not installed"
 done
