@@ -445,6 +445,7 @@ private:
                                                  ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
         }
         limitSize(w);
+        // The first commit carries no buffer: it asks for the configure that lets the surface show.
         wl_surface_commit(w.surface.get());
     }
 

@@ -197,7 +197,7 @@ FakeCompositor::FakeCompositor(bool shell) {
     wl_global_create(display_, &wl_shm_interface, 1, this, bindShm);
     if (shell) wl_global_create(display_, &xdg_wm_base_interface, 1, this, bindWmBase);
     wl_global_create(display_, &wl_output_interface, 2, this, bindOutput);
-    wl_event_loop_add_fd(
+    wakeSource_ = wl_event_loop_add_fd(
         wl_display_get_event_loop(display_), wake_[0], WL_EVENT_READABLE,
         [](int fd, uint32_t, void*) {
             char bytes[64];
@@ -216,6 +216,7 @@ FakeCompositor::~FakeCompositor() {
     changed_.notify_all();
     [[maybe_unused]] ssize_t sent = write(wake_[1], "x", 1);
     thread_.join();
+    wl_event_source_remove(wakeSource_);
     wl_display_destroy_clients(display_);
     wl_display_destroy(display_);
     close(wake_[0]);

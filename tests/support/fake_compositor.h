@@ -15,6 +15,7 @@
 struct wl_client;
 struct wl_display;
 struct wl_event_loop;
+struct wl_event_source;
 struct wl_global;
 struct wl_resource;
 
@@ -71,6 +72,7 @@ private:
     std::condition_variable changed_;
     std::vector<std::function<void()>> tasks_;
     int wake_[2] = {-1, -1};  // a byte here makes the loop look at the tasks
+    wl_event_source* wakeSource_ = nullptr;
     bool stopping_ = false;
     bool paused_ = false;
 };
