@@ -280,7 +280,7 @@ public:
             else if (!w.configured)
                 why = "the compositor did not configure it";
             else if (!makeBuffers(w, &memory))
-                why = "no memory for its pixels: " + memory;
+                why = "no buffer for its pixels: " + memory;
             if (why.empty()) return handle;
             complain("cannot open a window: " + why);
         } catch (const std::bad_alloc&) {
@@ -396,10 +396,18 @@ private:
         return false;
     }
 
-    bool noDescriptorLeft() const {
-        const int probe = fcntl(wl_display_get_fd(d_), F_DUPFD_CLOEXEC, 0);
-        if (probe >= 0) close(probe);
-        return probe < 0 && errno == EMFILE;
+    bool noDescriptorLeft() const { return !descriptorsFree(1) && errno == EMFILE; }
+
+    // Whether the process can open `count` more descriptors now.
+    bool descriptorsFree(int count) const {
+        std::array<int, 2> probes{-1, -1};
+        int opened = 0;
+        for (; opened < std::min(count, 2); ++opened)
+            if ((probes[opened] = fcntl(wl_display_get_fd(d_), F_DUPFD_CLOEXEC, 0)) < 0) break;
+        const int error = errno;
+        for (int i = 0; i < opened; ++i) close(probes[i]);
+        errno = error;
+        return opened == std::min(count, 2);
     }
 
     void complain(const std::string& what) const {
@@ -453,7 +461,7 @@ private:
     // the toolkit hears that it was destroyed. Never a window that stays but shows nothing new.
     void noMemoryFor(Window& w, const std::string& why = "out of memory") {
         if (w.dead) return;
-        complain("the window \"" + w.title + "\" closes: no memory for its pixels: " + why);
+        complain("the window \"" + w.title + "\" closes: no buffer for its pixels: " + why);
         w.dead = true;
         for (auto& s : seats_) s->route.forget(w.handle);
         wl_surface_attach(w.surface.get(), nullptr, 0, 0);
@@ -589,6 +597,13 @@ private:
             return nullptr;
         }
         b->pixels = Pixels(static_cast<uint32_t*>(memory), Unmap{bytes});
+        // libwayland sends a copy of the descriptor; without room for it, it would end the
+        // connection. Copies already queued go with the flush.
+        wl_display_flush(d_);
+        if (!descriptorsFree(1)) {
+            *why = std::string("no file descriptor is left: ") + std::strerror(errno);
+            return nullptr;
+        }
         // The buffer keeps the memory; the pool is needed only to make it.
         Owned<wl_shm_pool, wl_shm_pool_destroy> pool(
             made(wl_shm_create_pool(shm_.get(), *fd, static_cast<int32_t>(bytes))));
@@ -737,6 +752,11 @@ private:
     wl_cursor_image* cursorImage(const CursorChoice& choice) {
         auto it = cursorThemes_.find(choice.size);
         if (it == cursorThemes_.end()) {
+            // A theme's memory is a descriptor, and libwayland sends a copy of it: without two
+            // free ones it would end the connection. The cursor is not worth that; it is tried
+            // again at the next enter.
+            wl_display_flush(d_);
+            if (!descriptorsFree(2)) return nullptr;
             CursorTheme theme(wl_cursor_theme_load(choice.theme.empty() ? nullptr : choice.theme.c_str(),
                                                    choice.size, shm_.get()));
             if (theme && !wl_cursor_theme_get_cursor(theme.get(), kCursorName) && !choice.theme.empty())

@@ -36,52 +36,70 @@ ended() { ! kill -0 "$game_pid" 2>/dev/null; }
 shown_or_ended() { ended || window_found; }
 
 # Starts the game under the limit and waits for one of the two outcomes; sets outcome to "shown"
-# or "ended" (and status).
+# or "ended" (and status), and problem to what was wrong, if anything.
 run_limited() {  # what, ulimit arguments
   local what=$1
   shift
+  problem= status=
   (ulimit "$@" && exec env -u DISPLAY WAYLAND_DISPLAY="$socket" XDG_RUNTIME_DIR="$runtime" "$game") \
     >"$work/out" 2>"$work/err" </dev/null &
   game_pid=$!
-  wait_until 10 shown_or_ended || fail "$what: the game runs without a window on the screen"
-  if ended; then
+  if ! wait_until 10 shown_or_ended; then
+    outcome=invisible problem="$what: the game runs without a window on the screen"
+  elif ended; then
     wait_game_end 1
     outcome=ended
-    [ "$status" -ne 0 ] || fail "$what: the game ended with status 0 and no window"
-    [ "$status" -lt 128 ] || fail "$what: the game was killed by signal $((status - 128)): $(tail -n 3 "$work/err")"
-    grep -q '^pellmark: ' "$work/err" || fail "$what: the game ended ($status) without saying why: $(cat "$work/err")"
+    if [ "$status" -eq 0 ]; then
+      problem="$what: the game ended with status 0 and no window"
+    elif [ "$status" -ge 128 ]; then
+      problem="$what: the game was killed by signal $((status - 128)): $(tail -n 2 "$work/err" | tr '\n' ' ')"
+    elif ! grep -q '^pellmark: ' "$work/err"; then
+      problem="$what: the game ended ($status) without saying why: $(cat "$work/err")"
+    fi
     return
+  else
+    outcome=shown
+    # Complete: the first and the last cell drawn, and a click answered.
+    shot
+    if ! { cell_shows 0 1 0 && cell_shows 12 15 0; }; then
+      problem="$what: the window is not drawn completely"
+    else
+      click "$(cell_x 7)" "$(cell_y 6)"
+      wait_cell 6 7 2 || problem="$what: a click on the window showed no mark"
+    fi
   fi
-  outcome=shown
-  # Complete: the first and the last cell drawn, and a click answered.
-  shot
-  cell_shows 0 1 0 && cell_shows 12 15 0 || fail "$what: the window is not drawn completely"
-  play 6 7 2
-  kill "$game_pid"
+  kill "$game_pid" 2>/dev/null
   wait "$game_pid" 2>/dev/null || true
   game_pid=
+}
+
+# Every limit is tried; the runs that went wrong are listed together at the end.
+problems=()
+try_limit() {  # what, ulimit arguments
+  run_limited "$@"
+  echo "   $1: $outcome${status:+ ($status)} $(grep '^pellmark: ' "$work/err" | tail -n1)"
+  [ -z "$problem" ] || problems+=("$problem")
 }
 
 say "address space limits: a complete window or a reason"
 shown=0 ended=0
 for kib in 12000 14000 16000 17000 18000 18500 19000 19500 20000 20500 21000 21500 22000 22500 23000 \
            23500 24000 25000 26000 28000 32000 40000; do
-  run_limited "ulimit -v $kib" -v "$kib"
-  echo "   ulimit -v $kib: $outcome${status:+ ($status)} $(grep '^pellmark: ' "$work/err" | head -n1)"
+  try_limit "ulimit -v $kib" -v "$kib"
   [ "$outcome" = shown ] && shown=$((shown + 1)) || ended=$((ended + 1))
-  status=
 done
 # The range is meant to reach both ends: too little to start, and enough for the window.
-[ "$shown" -gt 0 ] && [ "$ended" -gt 0 ] || fail "the range of limits gave $shown windows and $ended ends"
+[ "$shown" -gt 0 ] && [ "$ended" -gt 0 ] || problems+=("the range of limits gave $shown windows and $ended ends")
 
-say "few file descriptors: the reason is named"
-for files in 6 5; do
-  run_limited "ulimit -n $files" -n "$files"
-  [ "$outcome" = ended ] || continue
-  echo "   ulimit -n $files: $(grep '^pellmark: ' "$work/err" | tail -n1)"
+say "few file descriptors: a complete window or a reason; the back end's reason names the limit"
+# Fewer than 5 and the dynamic loader itself cannot start the program.
+for files in 5 6 7 8 9 10; do
+  try_limit "ulimit -n $files" -n "$files"
+  if [ "$outcome" = ended ] && grep -q '^pellmark: the Wayland display' "$work/err" \
+     && ! grep -q 'Too many open files' "$work/err"; then
+    problems+=("with $files descriptors the limit is not named: $(grep '^pellmark: ' "$work/err" | tr '\n' ' ')")
+  fi
 done
-run_limited "ulimit -n 6" -n 6
-[ "$outcome" = shown ] || grep -q 'Too many open files' "$work/err" \
-  || fail "with 6 descriptors the reason is not named: $(cat "$work/err")"
 
+[ "${#problems[@]}" -eq 0 ] || fail "$(printf '%s\n' "${problems[@]}")"
 echo "wayland limits e2e: passed"
