@@ -179,7 +179,8 @@ idle=$(( $(cpu_ticks "$game_pid") - before ))
 [ "$idle" -eq 0 ] || fail "the idle game used $idle CPU ticks in 10 s"
 
 say "weston: the compositor goes away"
-expect_end_when_killed "$weston_pid" compositor "lost the connection to the Wayland display $socket"
+expect_end_when_killed "$weston_pid" compositor \
+  "lost the connection to the Wayland display $socket: the compositor closed the connection"
 
 weston_height=$height
 
