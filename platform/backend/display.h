@@ -100,6 +100,9 @@ public:
     virtual bool nextEvent(DisplayEvent& event) = 0;
     // The connection is gone (server ended, protocol error): nothing more will come.
     virtual bool lost() const = 0;
+    // Why it is gone, for the line that reports it ("the compositor closed the connection");
+    // empty when the back end cannot tell.
+    virtual std::string lostReason() const { return {}; }
     // Names the display, for messages ("X display :0").
     virtual std::string name() const = 0;
 };

@@ -1,15 +1,19 @@
 // The Wayland back end on libwayland-client: xdg-shell toplevels drawn from two shared-memory
-// buffers each, our own title bar where the compositor frames nothing, pointer and keyboard.
+// buffers each (one where memory is short), our own title bar where the compositor frames
+// nothing, pointer and keyboard of every seat.
 #include "platform/backend/wayland_display.h"
 
 #include "platform/backend/scale.h"
 #include "platform/backend/title_bar.h"
+#include "platform/backend/wayland_cursor.h"
 #include "platform/backend/wayland_events.h"
+#include "platform/backend/wayland_reasons.h"
 #include "platform/draw/font.h"
 
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -18,6 +22,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -25,6 +30,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <new>
 #include <set>
 #include <string_view>
 
@@ -77,7 +83,6 @@ constexpr auto ignore = [](auto...) {};
 constexpr int kBuffers = 2;           // one on the screen, one to draw into
 constexpr int kConfigureTries = 100;  // round trips to wait for a new window's first configure
 constexpr const char* kCursorName = "left_ptr";
-constexpr int kCursorSize = 24;
 
 int windowSide(int side) { return std::clamp(side, 1, kMaxSide); }
 
@@ -89,7 +94,6 @@ DisplayEvent news(DisplayEvent::Kind kind, DisplayHandle window, Rect area = {})
     return event;
 }
 
-
 std::string socketName() {
     const char* name = std::getenv("WAYLAND_DISPLAY");
     return name && *name ? name : "wayland-0";
@@ -100,9 +104,57 @@ bool debugDecoration() {
     return flag && std::strcmp(flag, "1") == 0;
 }
 
-// libwayland writes protocol errors and the like to stderr; for us they all mean a lost
-// connection, which the toolkit reports in its own line.
-void quietLog(const char*, va_list) {}
+// libwayland's log, one line each on stderr after our prefix. While connecting the lines are kept
+// for the error instead: a compositor that cannot be reached may leave X to take over, and then
+// they say nothing that matters. A protocol error's line is kept too: its message goes into the
+// line that reports the lost connection.
+std::vector<std::string>* gatheredLog = nullptr;
+std::string protocolErrorText;
+
+void logLine(const char* format, va_list args) {
+    char text[1024];
+    std::vsnprintf(text, sizeof text, format, args);
+    try {
+        const std::string line = oneLogLine(text);
+        if (gatheredLog) {
+            gatheredLog->push_back(line);
+            return;
+        }
+        if (std::string message = protocolErrorMessage(line); !message.empty()) {
+            protocolErrorText = std::move(message);
+            return;
+        }
+        std::fprintf(stderr, "pellmark: libwayland: %s\n", line.c_str());
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "pellmark: libwayland: %s", text);
+    }
+}
+
+// libwayland calls our handlers from C: an exception must not unwind through it. A failed
+// allocation in a handler ends the connection's use instead (lost(), with the reason).
+bool handlerOutOfMemory = false;
+
+template <auto Handler>
+struct Guarded;
+template <class... Args, void (*Handler)(Args...)>
+struct Guarded<Handler> {
+    static void call(Args... args) noexcept {
+        try {
+            Handler(args...);
+        } catch (const std::bad_alloc&) {
+            handlerOutOfMemory = true;
+        }
+    }
+};
+template <auto Handler>
+constexpr auto guarded = Guarded<Handler>::call;
+
+// Checks a proxy libwayland made: null where it had no memory for it.
+template <class T>
+T* made(T* proxy) {
+    if (!proxy) throw std::bad_alloc();
+    return proxy;
+}
 
 class WaylandDisplay;
 struct Window;
@@ -156,6 +208,24 @@ struct Window {
     bool wholeDamage = true;  // the next commit shows new buffers: all of the surface changes
     std::vector<Rect> owed;   // presented while no buffer was free: to be drawn again
     bool barOwed = false;
+    bool dead = false;  // no memory for its pixels: hidden, and reported to the toolkit as destroyed
+};
+
+// One seat's pointer and keyboard. A press belongs to the seat that made it; a seat that goes
+// takes its press in progress with it.
+struct SeatInput {
+    WaylandDisplay* display = nullptr;
+    uint32_t name = 0;  // the registry's
+    // Destroyed in reverse: the devices before their seat.
+    Seat seat;
+    Pointer pointer;
+    Keyboard keyboard;
+    Owned<wl_surface, wl_surface_destroy> cursorSurface;
+    int cursorScale = 0;       // the scale the cursor was last shown at; 0 for none
+    uint32_t enterSerial = 0;  // of the pointer's last enter: what setting the cursor must show
+    PointerRoute route;
+    uint32_t pressSerial = 0;  // of the last button press: what a move must show
+    DisplayHandle keyboardWindow = 0;
 };
 
 class WaylandDisplay final : public Display {
@@ -169,11 +239,18 @@ public:
     // Binds the globals; false and one line in *error where windows cannot be made.
     bool start(std::string* error) {
         registry_.reset(wl_display_get_registry(d_));
+        if (!registry_) return failed(error, "cannot be asked for its globals: out of memory");
         wl_registry_add_listener(registry_.get(), &kRegistryListener, this);
-        if (wl_display_roundtrip(d_) < 0) return failed(error, "does not answer");
-        if (!compositor_ || !shm_ || !wmBase_) return failed(error, "offers no xdg-shell windows");
+        if (wl_display_roundtrip(d_) < 0 || lost()) return failed(error, "does not answer: " + lostReason());
+        std::string missing;
+        for (auto [present, interface] : {std::pair{bool(compositor_), wl_compositor_interface.name},
+                                          std::pair{bool(shm_), wl_shm_interface.name},
+                                          std::pair{bool(wmBase_), xdg_wm_base_interface.name}})
+            if (!present) missing += std::string(missing.empty() ? "" : ", ") + interface;
+        if (!missing.empty()) return failed(error, "offers no " + missing + ": windows cannot be made");
         // The screens' scales arrive after they are bound.
-        if (!outputs_.empty() && wl_display_roundtrip(d_) < 0) return failed(error, "does not answer");
+        if (!outputs_.empty() && (wl_display_roundtrip(d_) < 0 || lost()))
+            return failed(error, "does not answer: " + lostReason());
         return true;
     }
 
@@ -182,57 +259,44 @@ public:
     int scaleFor(int, int) override {
         if (!scalable()) return 1;
         if (override_) return *override_;
-        int scale = 1;
-        for (const auto& o : outputs_) scale = std::max(scale, o->scale);
-        return std::clamp(scale, 1, kMaxScale);
+        return anyScreenScale();
     }
 
+    // Fails with one line on stderr saying why: the toolkit only says that no window opened.
     DisplayHandle openWindow(const WindowSpec& wanted) override {
-        if (lost()) return 0;
-        auto owned = std::make_unique<Window>();
-        Window& w = *owned;
-        w.display = this;
-        w.handle = nextHandle_++;
-        w.width = windowSide(wanted.width);
-        w.height = windowSide(wanted.height);
-        w.title = wanted.title;
-        w.scale = scalable() ? std::clamp(wanted.scale, 1, kMaxScale) : 1;
-        w.announced = w.scale;
-        w.bar = {w.width, 0, w.scale};
-        w.surface.reset(wl_compositor_create_surface(compositor_.get()));
-        wl_surface_add_listener(w.surface.get(), &kSurfaceListener, &w);
-        w.shell.reset(xdg_wm_base_get_xdg_surface(wmBase_.get(), w.surface.get()));
-        w.toplevel.reset(xdg_surface_get_toplevel(w.shell.get()));
-        wl_surface_set_user_data(w.surface.get(), &w);
-        xdg_surface_add_listener(w.shell.get(), &kShellListener, &w);
-        xdg_toplevel_add_listener(w.toplevel.get(), &kToplevelListener, &w);
-        xdg_toplevel_set_title(w.toplevel.get(), w.title.c_str());
-        xdg_toplevel_set_app_id(w.toplevel.get(), "pellmark");
-        if (Window* parent = find(wanted.parent))
-            xdg_toplevel_set_parent(w.toplevel.get(), parent->toplevel.get());
-        if (decorationManager_) {
-            w.decoration.reset(zxdg_decoration_manager_v1_get_toplevel_decoration(decorationManager_.get(),
-                                                                                  w.toplevel.get()));
-            zxdg_toplevel_decoration_v1_add_listener(w.decoration.get(), &kDecorationListener, &w);
-            zxdg_toplevel_decoration_v1_set_mode(w.decoration.get(),
-                                                 ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
+        if (lost()) {
+            complain("cannot open a window: " + lostReason());
+            return 0;
         }
-        limitSize(w);
-        // The first commit carries no buffer: it asks for the configure that lets the surface show.
-        wl_surface_commit(w.surface.get());
-        windows_[w.handle] = std::move(owned);
-        for (int i = 0; !w.configured && i < kConfigureTries; ++i)
-            if (wl_display_roundtrip(d_) < 0) break;
-        if (w.configured) return w.handle;
-        closeWindow(w.handle);
+        const DisplayHandle handle = nextHandle_;  // what create() names the window, also if it fails
+        try {
+            create(wanted);
+            Window& w = *find(handle);
+            for (int i = 0; !w.configured && i < kConfigureTries; ++i)
+                if (wl_display_roundtrip(d_) < 0) break;
+            std::string why, memory;
+            if (lost())
+                why = lostReason();
+            else if (!w.configured)
+                why = "the compositor did not configure it";
+            else if (!makeBuffers(w, &memory))
+                why = "no buffer for its pixels: " + memory;
+            if (why.empty()) return handle;
+            complain("cannot open a window: " + why);
+        } catch (const std::bad_alloc&) {
+            complain("cannot open a window: out of memory");
+        }
+        closeWindow(handle);
         return 0;
     }
 
     void closeWindow(DisplayHandle handle) override {
         auto it = windows_.find(handle);
         if (it == windows_.end()) return;
-        route_.forget(handle);
-        if (keyboardWindow_ == handle) keyboardWindow_ = 0;
+        for (auto& s : seats_) {
+            s->route.forget(handle);
+            if (s->keyboardWindow == handle) s->keyboardWindow = 0;
+        }
         std::erase_if(queue_, [handle](const DisplayEvent& e) { return e.window == handle; });
         windows_.erase(it);
     }
@@ -243,33 +307,56 @@ public:
     void setTitle(DisplayHandle handle, const std::string& title) override {
         Window* w = find(handle);
         if (!w || lost()) return;
-        w->title = title;
-        xdg_toplevel_set_title(w->toplevel.get(), title.c_str());
-        redrawBar(*w);
+        try {
+            w->title = title;
+            xdg_toplevel_set_title(w->toplevel.get(), title.c_str());
+            redrawBar(*w);
+        } catch (const std::bad_alloc&) {
+            noMemoryFor(*w);
+        }
     }
 
     // Nothing shows the new size before the toolkit presents the whole window again.
     void resizeWindow(DisplayHandle handle, int width, int height, int scale) override {
         Window* w = find(handle);
         if (!w || lost()) return;
-        w->scale = scalable() ? std::clamp(scale, 1, kMaxScale) : 1;
-        reshape(*w, windowSide(width), windowSide(height));
+        try {
+            w->scale = scalable() ? std::clamp(scale, 1, kMaxScale) : 1;
+            reshape(*w, windowSide(width), windowSide(height));
+        } catch (const std::bad_alloc&) {
+            noMemoryFor(*w);
+        }
     }
 
     void present(DisplayHandle handle, const Canvas& canvas, std::span<const Rect> areas) override {
         Window* w = find(handle);
         if (!w || !w->configured || lost() || canvas.width <= 0 || canvas.height <= 0) return;
-        if (canvas.width != w->width || canvas.height != w->height) reshape(*w, canvas.width, canvas.height);
-        std::vector<Rect> shown;
-        for (const Rect& r : areas)
-            if (Rect part = intersect(r, canvas.bounds()); !part.empty()) shown.push_back(part);
-        if (!shown.empty()) draw(*w, &canvas, shown);
+        try {
+            if (canvas.width != w->width || canvas.height != w->height)
+                reshape(*w, canvas.width, canvas.height);
+            std::vector<Rect> shown;
+            for (const Rect& r : areas)
+                if (Rect part = intersect(r, canvas.bounds()); !part.empty()) shown.push_back(part);
+            if (!shown.empty()) draw(*w, &canvas, shown);
+        } catch (const std::bad_alloc&) {
+            noMemoryFor(*w);
+        }
     }
 
     int descriptor() const override { return wl_display_get_fd(d_); }
 
-    // What the socket cannot take now (EAGAIN) stays buffered for the next flush.
-    void flush() override { wl_display_flush(d_); }
+    // What the socket cannot take now (EAGAIN) stays in libwayland's buffer; until a flush sends
+    // all of it, the toolkit's sleep also wakes when the socket can be written.
+    void flush() override {
+        if (lost()) {
+            wantsWrite_ = false;
+            return;
+        }
+        const int sent = wl_display_flush(d_);
+        wantsWrite_ = sent < 0 && errno == EAGAIN;
+    }
+
+    bool wantsWrite() const override { return wantsWrite_ && !lost(); }
 
     void sync() override {
         if (!lost()) wl_display_roundtrip(d_);
@@ -285,8 +372,23 @@ public:
         return true;
     }
 
-    bool lost() const override { return wl_display_get_error(d_) != 0; }
+    bool lost() const override { return handlerOutOfMemory || wl_display_get_error(d_) != 0; }
     std::string name() const override { return "Wayland display " + socket_; }
+
+    std::string lostReason() const override {
+        if (handlerOutOfMemory) return "out of memory for the compositor's news";
+        const int error = wl_display_get_error(d_);
+        const wl_interface* interface = nullptr;
+        uint32_t id = 0;
+        const uint32_t code = error == EPROTO ? wl_display_get_protocol_error(d_, &interface, &id) : 0;
+        std::string reason =
+            lostConnectionReason(error, interface ? interface->name : nullptr, id, code, protocolErrorText);
+        // A descriptor the compositor sent (a keymap) that the process had no room for shows as a
+        // malformed message; the real cause is the limit on open files.
+        if (error != EPROTO && noDescriptorLeft())
+            reason += "; no file descriptor is left: " + std::string(std::strerror(EMFILE));
+        return reason;
+    }
 
 private:
     bool failed(std::string* error, const std::string& why) {
@@ -294,11 +396,90 @@ private:
         return false;
     }
 
-    Window* find(DisplayHandle handle) const {
-        auto it = windows_.find(handle);
-        return it == windows_.end() ? nullptr : it->second.get();
+    bool noDescriptorLeft() const { return !descriptorsFree(1) && errno == EMFILE; }
+
+    // Whether the process can open `count` more descriptors now.
+    bool descriptorsFree(int count) const {
+        std::array<int, 2> probes{-1, -1};
+        int opened = 0;
+        for (; opened < std::min(count, 2); ++opened)
+            if ((probes[opened] = fcntl(wl_display_get_fd(d_), F_DUPFD_CLOEXEC, 0)) < 0) break;
+        const int error = errno;
+        for (int i = 0; i < opened; ++i) close(probes[i]);
+        errno = error;
+        return opened == std::min(count, 2);
     }
 
+    void complain(const std::string& what) const {
+        std::fprintf(stderr, "pellmark: the Wayland display %s: %s\n", socket_.c_str(), what.c_str());
+    }
+
+    Window* find(DisplayHandle handle) const {
+        auto it = windows_.find(handle);
+        return it == windows_.end() || it->second->dead ? nullptr : it->second.get();
+    }
+
+    // The window's objects, its first commit asking for the configure that lets it show; throws
+    // std::bad_alloc where libwayland or we have no memory. The window is known by its handle
+    // from the start, so that closing it cleans up whatever was made.
+    void create(const WindowSpec& wanted) {
+        auto owned = std::make_unique<Window>();
+        Window& w = *owned;
+        w.display = this;
+        w.handle = nextHandle_++;
+        w.width = windowSide(wanted.width);
+        w.height = windowSide(wanted.height);
+        w.title = wanted.title;
+        w.scale = scalable() ? std::clamp(wanted.scale, 1, kMaxScale) : 1;
+        w.announced = w.scale;
+        w.bar = {w.width, 0, w.scale};
+        windows_[w.handle] = std::move(owned);
+        w.surface.reset(made(wl_compositor_create_surface(compositor_.get())));
+        wl_surface_add_listener(w.surface.get(), &kSurfaceListener, &w);
+        w.shell.reset(made(xdg_wm_base_get_xdg_surface(wmBase_.get(), w.surface.get())));
+        w.toplevel.reset(made(xdg_surface_get_toplevel(w.shell.get())));
+        wl_surface_set_user_data(w.surface.get(), &w);
+        xdg_surface_add_listener(w.shell.get(), &kShellListener, &w);
+        xdg_toplevel_add_listener(w.toplevel.get(), &kToplevelListener, &w);
+        xdg_toplevel_set_title(w.toplevel.get(), w.title.c_str());
+        xdg_toplevel_set_app_id(w.toplevel.get(), "pellmark");
+        if (Window* parent = find(wanted.parent))
+            xdg_toplevel_set_parent(w.toplevel.get(), parent->toplevel.get());
+        if (decorationManager_) {
+            w.decoration.reset(made(zxdg_decoration_manager_v1_get_toplevel_decoration(
+                decorationManager_.get(), w.toplevel.get())));
+            zxdg_toplevel_decoration_v1_add_listener(w.decoration.get(), &kDecorationListener, &w);
+            zxdg_toplevel_decoration_v1_set_mode(w.decoration.get(),
+                                                 ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
+        }
+        limitSize(w);
+        // The first commit carries no buffer: it asks for the configure that lets the surface show.
+        wl_surface_commit(w.surface.get());
+    }
+
+    // No memory for a window that is already shown: it goes from the screen with one line, and
+    // the toolkit hears that it was destroyed. Never a window that stays but shows nothing new.
+    void noMemoryFor(Window& w, const std::string& why = "out of memory") {
+        if (w.dead) return;
+        complain("the window \"" + w.title + "\" closes: no buffer for its pixels: " + why);
+        w.dead = true;
+        for (auto& s : seats_) s->route.forget(w.handle);
+        wl_surface_attach(w.surface.get(), nullptr, 0, 0);
+        wl_surface_commit(w.surface.get());
+        std::erase_if(queue_, [&w](const DisplayEvent& e) { return e.window == w.handle; });
+        DisplayEvent gone;
+        gone.kind = DisplayEvent::Destroyed;
+        gone.window = w.handle;
+        try {
+            queue_.push_back(gone);
+        } catch (const std::bad_alloc&) {
+            handlerOutOfMemory = true;  // the toolkit cannot even be told: the run ends with a line
+        }
+    }
+
+    // The read protocol: events already read are dispatched first; the socket is read only
+    // when it has something, never blocking. Handlers may send requests (a pong, a configure's
+    // ack, a commit after a release): they go out now, not after the next sleep.
     void readEvents() {
         while (wl_display_prepare_read(d_) != 0)
             if (wl_display_dispatch_pending(d_) < 0) return;
@@ -308,9 +489,9 @@ private:
         } else {
             wl_display_cancel_read(d_);
         }
-        wl_display_dispatch_pending(d_);
+        if (wl_display_dispatch_pending(d_) < 0) return;
+        flush();
     }
-
     // Buffer scales came with version 3 of the compositor.
     bool scalable() const {
         return wl_proxy_get_version(reinterpret_cast<wl_proxy*>(compositor_.get())) >= 3;
@@ -324,14 +505,30 @@ private:
         xdg_toplevel_set_max_size(w.toplevel.get(), width, height);
     }
 
-    // The largest scale of the screens the window is on; the toolkit is asked to draw at it
-    // once. PELLMARK_SCALE fixes the scale instead.
-    void followScreens(Window& w) {
-        if (override_ || !scalable() || w.outputs.empty()) return;
+    // The largest scale of the screens we know.
+    int anyScreenScale() const {
+        int scale = 1;
+        for (const auto& o : outputs_) scale = std::max(scale, o->scale);
+        return std::clamp(scale, 1, kMaxScale);
+    }
+
+    // The largest scale of the screens the window is on, or of all we know before it shows.
+    int screenScale(const Window& w) const {
+        if (w.outputs.empty()) return anyScreenScale();
         int scale = 1;
         for (const auto& o : outputs_)
             if (w.outputs.contains(o->output.get())) scale = std::max(scale, o->scale);
-        scale = std::clamp(scale, 1, kMaxScale);
+        return std::clamp(scale, 1, kMaxScale);
+    }
+
+    // The window's screens changed or changed their scale: the cursor over it is shown at their
+    // scale, and the toolkit is asked once to draw at it. PELLMARK_SCALE fixes the window's
+    // scale instead, not the cursor's.
+    void followScreens(Window& w) {
+        const int scale = screenScale(w);
+        for (auto& s : seats_)
+            if (s->route.window() == w.handle) showCursor(*s, scale);
+        if (override_ || !scalable() || w.outputs.empty()) return;
         if (scale == w.announced) return;
         w.announced = scale;
         DisplayEvent event = news(DisplayEvent::Rescale, w.handle);
@@ -377,27 +574,55 @@ private:
         if (!first) queue_.push_back(news(DisplayEvent::Expose, w.handle, {0, 0, w.width, w.height}));
     }
 
-    bool makeBuffers(Window& w) {
+    // One buffer of the window's size (bar included), or null and the reason in *why.
+    std::unique_ptr<Buffer> makeBuffer(Window& w, std::string* why) {
         const int height = w.height + w.bar.height;
         const size_t bytes = static_cast<size_t>(w.width) * static_cast<size_t>(height) * 4;
-        if (bytes > INT32_MAX) return false;
-        for (auto& slot : w.buffers) {
-            std::unique_ptr<int, CloseFile> fd(new int(memfd_create("pellmark-window", MFD_CLOEXEC)));
-            if (*fd < 0 || ftruncate(*fd, static_cast<off_t>(bytes)) != 0) return false;
-            void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, *fd, 0);
-            if (memory == MAP_FAILED) return false;
-            auto b = std::make_unique<Buffer>();
-            b->window = &w;
-            b->width = w.width;
-            b->pixels = Pixels(static_cast<uint32_t*>(memory), Unmap{bytes});
-            // The buffer keeps the memory; the pool is needed only to make it.
-            Owned<wl_shm_pool, wl_shm_pool_destroy> pool(
-                wl_shm_create_pool(shm_.get(), *fd, static_cast<int32_t>(bytes)));
-            b->buffer.reset(wl_shm_pool_create_buffer(pool.get(), 0, w.width, height, w.width * 4,
-                                                      WL_SHM_FORMAT_XRGB8888));
-            wl_buffer_add_listener(b->buffer.get(), &kBufferListener, b.get());
-            b->stale.push_back({0, 0, w.width, w.height});
-            slot = std::move(b);
+        if (bytes > INT32_MAX) {
+            *why = "the window is too large for a shared-memory buffer";
+            return nullptr;
+        }
+        auto b = std::make_unique<Buffer>();
+        b->window = &w;
+        b->width = w.width;
+        b->stale.push_back({0, 0, w.width, w.height});
+        const std::unique_ptr<int, CloseFile> fd(new int(memfd_create("pellmark-window", MFD_CLOEXEC)));
+        if (*fd < 0 || ftruncate(*fd, static_cast<off_t>(bytes)) != 0) {
+            *why = std::string(*fd < 0 ? "memfd_create: " : "ftruncate: ") + std::strerror(errno);
+            return nullptr;
+        }
+        void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, *fd, 0);
+        if (memory == MAP_FAILED) {
+            *why = "mmap of " + std::to_string(bytes) + " bytes: " + std::strerror(errno);
+            return nullptr;
+        }
+        b->pixels = Pixels(static_cast<uint32_t*>(memory), Unmap{bytes});
+        // libwayland sends a copy of the descriptor; without room for it, it would end the
+        // connection. Copies already queued go with the flush.
+        wl_display_flush(d_);
+        if (!descriptorsFree(1)) {
+            *why = std::string("no file descriptor is left: ") + std::strerror(errno);
+            return nullptr;
+        }
+        // The buffer keeps the memory; the pool is needed only to make it.
+        Owned<wl_shm_pool, wl_shm_pool_destroy> pool(
+            made(wl_shm_create_pool(shm_.get(), *fd, static_cast<int32_t>(bytes))));
+        b->buffer.reset(made(
+            wl_shm_pool_create_buffer(pool.get(), 0, w.width, height, w.width * 4, WL_SHM_FORMAT_XRGB8888)));
+        wl_buffer_add_listener(b->buffer.get(), &kBufferListener, b.get());
+        return b;
+    }
+
+    // Two buffers where memory allows, else one: each drawing then waits until the compositor
+    // gives it back. False and the reason in *why where not even one can be had.
+    bool makeBuffers(Window& w, std::string* why) {
+        for (size_t i = 0; i < w.buffers.size(); ++i) {
+            try {
+                w.buffers[i] = makeBuffer(w, why);
+            } catch (const std::bad_alloc&) {
+                *why = "out of memory";
+            }
+            if (!w.buffers[i]) return i > 0;
         }
         return true;
     }
@@ -413,13 +638,18 @@ private:
     // only what changed. Without a canvas only our bar changed: the rest comes from the front buffer.
     void draw(Window& w, const Canvas* canvas, std::span<const Rect> fresh) {
         if (!canvas && !w.front) return;  // the first present draws the bar too
-        if (!w.buffers[0] && !makeBuffers(w)) {
-            dropBuffers(w);
+        if (std::string why; !w.buffers[0] && !makeBuffers(w, &why)) {
+            noMemoryFor(w, why);
             return;
         }
         Buffer* b = nullptr;
         for (auto& candidate : w.buffers)
-            if (!candidate->busy && (!b || candidate.get() == w.front)) b = candidate.get();
+            if (candidate && !candidate->busy && (!b || candidate.get() == w.front)) b = candidate.get();
+        // With a single buffer (memory was short) no release may ever come: a compositor that
+        // reads shared memory as it repaints keeps the buffer until another replaces it. The one
+        // buffer is then drawn into while shown, and the commit's damage has it read again; a
+        // repaint in the middle shows the change half made for a frame.
+        if (!b && !w.buffers[1]) b = w.buffers[0].get();
         if (!b) {
             // Both are the compositor's: once one comes back, the toolkit shows these areas again.
             for (const Rect& r : fresh) addArea(w.owed, r);
@@ -439,7 +669,7 @@ private:
         b->stale.clear();
         b->barStale = false;
         for (auto& other : w.buffers)
-            if (other.get() != b)
+            if (other && other.get() != b)
                 for (const Rect& r : fresh) addArea(other->stale, r);
 
         wl_surface* s = w.surface.get();
@@ -481,6 +711,7 @@ private:
     void released(Buffer& b) {
         b.busy = false;
         Window& w = *b.window;
+        if (w.dead) return;
         if (!w.owed.empty()) {
             for (const Rect& r : w.owed) queue_.push_back(news(DisplayEvent::Expose, w.handle, r));
             w.owed.clear();
@@ -491,12 +722,13 @@ private:
         }
     }
 
-    void perform(const std::vector<PointerAction>& actions, Window* w) {
+    void perform(SeatInput& s, const std::vector<PointerAction>& actions) {
+        Window* w = find(s.route.window());
         for (const PointerAction& a : actions) {
             switch (a.kind) {
             case PointerAction::Report: queue_.push_back(a.event); break;
             case PointerAction::StartMove:
-                if (w && seat_) xdg_toplevel_move(w->toplevel.get(), seat_.get(), pressSerial_);
+                if (w) xdg_toplevel_move(w->toplevel.get(), s.seat.get(), s.pressSerial);
                 break;
             case PointerAction::CloseLook:
                 if (w) {
@@ -515,20 +747,57 @@ private:
         return w && find(w->handle) == w ? w : nullptr;
     }
 
-    void loadCursor() {
-        if (cursorTheme_) return;
-        cursorTheme_.reset(wl_cursor_theme_load(nullptr, kCursorSize, shm_.get()));
-        wl_cursor* cursor =
-            cursorTheme_ ? wl_cursor_theme_get_cursor(cursorTheme_.get(), kCursorName) : nullptr;
-        if (!cursor || cursor->image_count == 0) return;
-        cursorImage_ = cursor->images[0];
-        wl_buffer* buffer = wl_cursor_image_get_buffer(cursorImage_);
+    // The left pointer of the theme XCURSOR_THEME and XCURSOR_SIZE ask for, at a size in pixels;
+    // themes are kept by size. Null where neither that theme nor the default has one.
+    wl_cursor_image* cursorImage(const CursorChoice& choice) {
+        auto it = cursorThemes_.find(choice.size);
+        if (it == cursorThemes_.end()) {
+            // A theme's memory is a descriptor, and libwayland sends a copy of it: without two
+            // free ones it would end the connection. The cursor is not worth that; it is tried
+            // again at the next enter.
+            wl_display_flush(d_);
+            if (!descriptorsFree(2)) return nullptr;
+            CursorTheme theme(wl_cursor_theme_load(choice.theme.empty() ? nullptr : choice.theme.c_str(),
+                                                   choice.size, shm_.get()));
+            if (theme && !wl_cursor_theme_get_cursor(theme.get(), kCursorName) && !choice.theme.empty())
+                theme.reset(wl_cursor_theme_load(nullptr, choice.size, shm_.get()));
+            it = cursorThemes_.emplace(choice.size, std::move(theme)).first;
+        }
+        wl_cursor* cursor = it->second ? wl_cursor_theme_get_cursor(it->second.get(), kCursorName) : nullptr;
+        return cursor && cursor->image_count > 0 ? cursor->images[0] : nullptr;
+    }
+
+    // Shows our cursor for the seat's pointer at a screen's scale: the theme's image at its size
+    // times the scale, on a surface of that buffer scale. Each enter needs it set again.
+    void showCursor(SeatInput& s, int scale) {
+        if (!s.pointer || !s.enterSerial || s.cursorScale == scale) return;
+        if (!scalable()) scale = 1;
+        const CursorChoice choice =
+            chooseCursor(std::getenv("XCURSOR_THEME"), std::getenv("XCURSOR_SIZE"), scale);
+        wl_cursor_image* image = cursorImage(choice);
+        wl_buffer* buffer = image ? wl_cursor_image_get_buffer(image) : nullptr;
         if (!buffer) return;
-        cursorSurface_.reset(wl_compositor_create_surface(compositor_.get()));
-        wl_surface_attach(cursorSurface_.get(), buffer, 0, 0);
-        damage(cursorSurface_.get(),
-               {0, 0, static_cast<int>(cursorImage_->width), static_cast<int>(cursorImage_->height)});
-        wl_surface_commit(cursorSurface_.get());
+        if (!s.cursorSurface) s.cursorSurface.reset(made(wl_compositor_create_surface(compositor_.get())));
+        wl_surface* c = s.cursorSurface.get();
+        const int width = static_cast<int>(image->width), height = static_cast<int>(image->height);
+        const int bufferScale = cursorBufferScale(width, height, scale);
+        if (scalable()) wl_surface_set_buffer_scale(c, bufferScale);
+        wl_surface_attach(c, buffer, 0, 0);
+        damage(c, {0, 0, width, height}, bufferScale);
+        wl_surface_commit(c);
+        wl_pointer_set_cursor(s.pointer.get(), s.enterSerial, c,
+                              static_cast<int32_t>(image->hotspot_x) / bufferScale,
+                              static_cast<int32_t>(image->hotspot_y) / bufferScale);
+        s.cursorScale = scale;
+    }
+
+    // The seat's pointer goes (the seat lost it or went): a press on our windows ends as the
+    // pointer leaving would end it.
+    void dropPointer(SeatInput& s) {
+        perform(s, s.route.leave());
+        s.pointer.reset();
+        s.enterSerial = 0;
+        s.cursorScale = 0;
     }
 
     // --- The compositor's events ---
@@ -537,36 +806,49 @@ private:
                        uint32_t version) {
         auto* self = static_cast<WaylandDisplay*>(data);
         const std::string_view is(interface);
+        // A bind libwayland has no memory for leaves the global unbound, as if it were not offered.
+        auto bind = [&](const wl_interface& wanted, uint32_t upTo) {
+            return wl_registry_bind(registry, name, &wanted, std::min(version, upTo));
+        };
         if (is == wl_compositor_interface.name && !self->compositor_) {
-            self->compositor_.reset(static_cast<wl_compositor*>(
-                wl_registry_bind(registry, name, &wl_compositor_interface, std::min(version, 4u))));
+            self->compositor_.reset(static_cast<wl_compositor*>(bind(wl_compositor_interface, 4)));
         } else if (is == wl_shm_interface.name && !self->shm_) {
-            self->shm_.reset(static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1)));
+            self->shm_.reset(static_cast<wl_shm*>(bind(wl_shm_interface, 1)));
         } else if (is == xdg_wm_base_interface.name && !self->wmBase_) {
-            self->wmBase_.reset(
-                static_cast<xdg_wm_base*>(wl_registry_bind(registry, name, &xdg_wm_base_interface, 1)));
-            xdg_wm_base_add_listener(self->wmBase_.get(), &kWmBaseListener, self);
+            self->wmBase_.reset(static_cast<xdg_wm_base*>(bind(xdg_wm_base_interface, 1)));
+            if (self->wmBase_) xdg_wm_base_add_listener(self->wmBase_.get(), &kWmBaseListener, self);
         } else if (is == zxdg_decoration_manager_v1_interface.name && !self->decorationManager_) {
-            self->decorationManager_.reset(static_cast<zxdg_decoration_manager_v1*>(
-                wl_registry_bind(registry, name, &zxdg_decoration_manager_v1_interface, 1)));
+            self->decorationManager_.reset(
+                static_cast<zxdg_decoration_manager_v1*>(bind(zxdg_decoration_manager_v1_interface, 1)));
         } else if (is == wl_output_interface.name) {
             auto o = std::make_unique<Output>();
             o->display = self;
             o->name = name;
-            o->output.reset(static_cast<wl_output*>(
-                wl_registry_bind(registry, name, &wl_output_interface, std::min(version, 2u))));
+            o->output.reset(made(static_cast<wl_output*>(bind(wl_output_interface, 2))));
             wl_output_add_listener(o->output.get(), &kOutputListener, o.get());
             self->outputs_.push_back(std::move(o));
-        } else if (is == wl_seat_interface.name && !self->seat_) {
-            self->seat_.reset(static_cast<wl_seat*>(
-                wl_registry_bind(registry, name, &wl_seat_interface, std::min(version, 5u))));
-            wl_seat_add_listener(self->seat_.get(), &kSeatListener, self);
+        } else if (is == wl_seat_interface.name) {
+            // Every seat: each has its own pointer and keyboard, and any of them may go again.
+            auto s = std::make_unique<SeatInput>();
+            s->display = self;
+            s->name = name;
+            s->seat.reset(made(static_cast<wl_seat*>(bind(wl_seat_interface, 5))));
+            wl_seat_add_listener(s->seat.get(), &kSeatListener, s.get());
+            self->seats_.push_back(std::move(s));
         }
     }
 
-    // A screen went away: windows that were on it may now show best at another scale.
+    // A screen went away: windows that were on it may now show best at another scale. A seat
+    // went away: its press in progress ends, and its devices and the seat are released.
     static void globalRemove(void* data, wl_registry*, uint32_t name) {
         auto* self = static_cast<WaylandDisplay*>(data);
+        auto seat = std::find_if(self->seats_.begin(), self->seats_.end(),
+                                 [name](const auto& s) { return s->name == name; });
+        if (seat != self->seats_.end()) {
+            self->dropPointer(**seat);
+            self->seats_.erase(seat);
+            return;
+        }
         auto it = std::find_if(self->outputs_.begin(), self->outputs_.end(),
                                [name](const auto& o) { return o->name == name; });
         if (it == self->outputs_.end()) return;
@@ -596,80 +878,78 @@ private:
         w->display->followScreens(*w);
     }
 
+    // A seat gains or loses its pointer or keyboard (a device plugged in or out).
     static void capabilities(void* data, wl_seat* seat, uint32_t caps) {
-        auto* self = static_cast<WaylandDisplay*>(data);
+        auto* s = static_cast<SeatInput*>(data);
         const bool pointer = caps & WL_SEAT_CAPABILITY_POINTER, keyboard = caps & WL_SEAT_CAPABILITY_KEYBOARD;
-        if (pointer && !self->pointer_) {
-            self->loadCursor();
-            self->pointer_.reset(wl_seat_get_pointer(seat));
-            wl_pointer_add_listener(self->pointer_.get(), &kPointerListener, self);
-        } else if (!pointer && self->pointer_) {
-            self->perform(self->route_.leave(), self->find(self->route_.window()));
-            self->pointer_.reset();
+        if (pointer && !s->pointer) {
+            s->pointer.reset(made(wl_seat_get_pointer(seat)));
+            wl_pointer_add_listener(s->pointer.get(), &kPointerListener, s);
+        } else if (!pointer && s->pointer) {
+            s->display->dropPointer(*s);
         }
-        if (keyboard && !self->keyboard_) {
-            self->keyboard_.reset(wl_seat_get_keyboard(seat));
-            wl_keyboard_add_listener(self->keyboard_.get(), &kKeyboardListener, self);
-        } else if (!keyboard && self->keyboard_) {
-            self->keyboard_.reset();
-            self->keyboardWindow_ = 0;
+        if (keyboard && !s->keyboard) {
+            s->keyboard.reset(made(wl_seat_get_keyboard(seat)));
+            wl_keyboard_add_listener(s->keyboard.get(), &kKeyboardListener, s);
+        } else if (!keyboard && s->keyboard) {
+            s->keyboard.reset();
+            s->keyboardWindow = 0;
         }
     }
 
-    static void pointerEnter(void* data, wl_pointer* pointer, uint32_t serial, wl_surface* surface,
-                             wl_fixed_t x, wl_fixed_t y) {
-        auto* self = static_cast<WaylandDisplay*>(data);
-        if (self->cursorSurface_)
-            wl_pointer_set_cursor(pointer, serial, self->cursorSurface_.get(),
-                                  static_cast<int32_t>(self->cursorImage_->hotspot_x),
-                                  static_cast<int32_t>(self->cursorImage_->hotspot_y));
+    static void pointerEnter(void* data, wl_pointer*, uint32_t serial, wl_surface* surface, wl_fixed_t x,
+                             wl_fixed_t y) {
+        auto* s = static_cast<SeatInput*>(data);
+        WaylandDisplay* self = s->display;
+        s->enterSerial = serial;
+        s->cursorScale = 0;
         Window* w = self->windowOf(surface);
+        self->showCursor(*s, w ? self->screenScale(*w) : self->anyScreenScale());
         if (!w) return;
         self->perform(
-            self->route_.enter(w->handle, w->bar, surfacePixel(x, w->scale), surfacePixel(y, w->scale)), w);
+            *s, s->route.enter(w->handle, w->bar, surfacePixel(x, w->scale), surfacePixel(y, w->scale)));
     }
 
     static void pointerLeave(void* data, wl_pointer*, uint32_t, wl_surface*) {
-        auto* self = static_cast<WaylandDisplay*>(data);
-        Window* w = self->find(self->route_.window());
-        self->perform(self->route_.leave(), w);
+        auto* s = static_cast<SeatInput*>(data);
+        s->display->perform(*s, s->route.leave());
     }
 
     static void pointerMotion(void* data, wl_pointer*, uint32_t, wl_fixed_t x, wl_fixed_t y) {
-        auto* self = static_cast<WaylandDisplay*>(data);
-        if (Window* w = self->find(self->route_.window()))
-            self->perform(self->route_.motion(w->bar, surfacePixel(x, w->scale), surfacePixel(y, w->scale)),
-                          w);
+        auto* s = static_cast<SeatInput*>(data);
+        if (Window* w = s->display->find(s->route.window()))
+            s->display->perform(
+                *s, s->route.motion(w->bar, surfacePixel(x, w->scale), surfacePixel(y, w->scale)));
     }
 
     static void pointerButton(void* data, wl_pointer*, uint32_t serial, uint32_t, uint32_t button,
                               uint32_t state) {
-        auto* self = static_cast<WaylandDisplay*>(data);
+        auto* s = static_cast<SeatInput*>(data);
         const bool pressed = state == WL_POINTER_BUTTON_STATE_PRESSED;
-        if (pressed) self->pressSerial_ = serial;
-        if (Window* w = self->find(self->route_.window()))
-            self->perform(self->route_.button(w->bar, button, pressed), w);
+        if (pressed) s->pressSerial = serial;
+        if (Window* w = s->display->find(s->route.window()))
+            s->display->perform(*s, s->route.button(w->bar, button, pressed));
     }
 
     // We read no key symbols: the raw codes are all the toolkit passes on.
     static void keymap(void*, wl_keyboard*, uint32_t, int32_t fd, uint32_t) { close(fd); }
 
     static void keyboardEnter(void* data, wl_keyboard*, uint32_t, wl_surface* surface, wl_array*) {
-        auto* self = static_cast<WaylandDisplay*>(data);
-        Window* w = self->windowOf(surface);
-        self->keyboardWindow_ = w ? w->handle : 0;
+        auto* s = static_cast<SeatInput*>(data);
+        Window* w = s->display->windowOf(surface);
+        s->keyboardWindow = w ? w->handle : 0;
     }
 
     static void keyboardLeave(void* data, wl_keyboard*, uint32_t, wl_surface*) {
-        static_cast<WaylandDisplay*>(data)->keyboardWindow_ = 0;
+        static_cast<SeatInput*>(data)->keyboardWindow = 0;
     }
 
     static void key(void* data, wl_keyboard*, uint32_t, uint32_t, uint32_t code, uint32_t state) {
-        auto* self = static_cast<WaylandDisplay*>(data);
-        if (state != WL_KEYBOARD_KEY_STATE_PRESSED || !self->find(self->keyboardWindow_)) return;
-        DisplayEvent event = news(DisplayEvent::Key, self->keyboardWindow_);
+        auto* s = static_cast<SeatInput*>(data);
+        if (state != WL_KEYBOARD_KEY_STATE_PRESSED || !s->display->find(s->keyboardWindow)) return;
+        DisplayEvent event = news(DisplayEvent::Key, s->keyboardWindow);
         event.key = toolkitKey(code);
-        self->queue_.push_back(event);
+        s->display->queue_.push_back(event);
     }
 
     static void configure(void* data, xdg_surface* shell, uint32_t serial) {
@@ -681,7 +961,7 @@ private:
 
     static void closeRequest(void* data, xdg_toplevel*) {
         auto* w = static_cast<Window*>(data);
-        w->display->queue_.push_back(news(DisplayEvent::CloseRequest, w->handle));
+        if (!w->dead) w->display->queue_.push_back(news(DisplayEvent::CloseRequest, w->handle));
     }
 
     static void decorationMode(void* data, zxdg_toplevel_decoration_v1*, uint32_t mode) {
@@ -693,19 +973,21 @@ private:
         b->window->display->released(*b);
     }
 
-    static constexpr wl_registry_listener kRegistryListener{.global = global, .global_remove = globalRemove};
+    static constexpr wl_registry_listener kRegistryListener{.global = guarded<global>,
+                                                            .global_remove = guarded<globalRemove>};
     static constexpr wl_output_listener kOutputListener{.geometry = ignore,
                                                         .mode = ignore,
                                                         .done = ignore,
-                                                        .scale = outputScale,
+                                                        .scale = guarded<outputScale>,
                                                         .name = ignore,
                                                         .description = ignore};
-    static constexpr wl_surface_listener kSurfaceListener{.enter = surfaceEnter, .leave = surfaceLeave};
-    static constexpr wl_seat_listener kSeatListener{.capabilities = capabilities, .name = ignore};
-    static constexpr wl_pointer_listener kPointerListener{.enter = pointerEnter,
-                                                          .leave = pointerLeave,
-                                                          .motion = pointerMotion,
-                                                          .button = pointerButton,
+    static constexpr wl_surface_listener kSurfaceListener{.enter = guarded<surfaceEnter>,
+                                                          .leave = guarded<surfaceLeave>};
+    static constexpr wl_seat_listener kSeatListener{.capabilities = guarded<capabilities>, .name = ignore};
+    static constexpr wl_pointer_listener kPointerListener{.enter = guarded<pointerEnter>,
+                                                          .leave = guarded<pointerLeave>,
+                                                          .motion = guarded<pointerMotion>,
+                                                          .button = guarded<pointerButton>,
                                                           .axis = ignore,
                                                           .frame = ignore,
                                                           .axis_source = ignore,
@@ -715,53 +997,64 @@ private:
     static constexpr wl_keyboard_listener kKeyboardListener{.keymap = keymap,
                                                             .enter = keyboardEnter,
                                                             .leave = keyboardLeave,
-                                                            .key = key,
+                                                            .key = guarded<key>,
                                                             .modifiers = ignore,
                                                             .repeat_info = ignore};
     static constexpr xdg_wm_base_listener kWmBaseListener{
         .ping = [](void*, xdg_wm_base* base, uint32_t serial) { xdg_wm_base_pong(base, serial); }};
-    static constexpr xdg_surface_listener kShellListener{.configure = configure};
-    static constexpr xdg_toplevel_listener kToplevelListener{
-        .configure = ignore, .close = closeRequest, .configure_bounds = ignore, .wm_capabilities = ignore};
+    static constexpr xdg_surface_listener kShellListener{.configure = guarded<configure>};
+    static constexpr xdg_toplevel_listener kToplevelListener{.configure = ignore,
+                                                             .close = guarded<closeRequest>,
+                                                             .configure_bounds = ignore,
+                                                             .wm_capabilities = ignore};
     static constexpr zxdg_toplevel_decoration_v1_listener kDecorationListener{.configure = decorationMode};
-    static constexpr wl_buffer_listener kBufferListener{.release = release};
+    static constexpr wl_buffer_listener kBufferListener{.release = guarded<release>};
+
+    using CursorTheme = Owned<wl_cursor_theme, wl_cursor_theme_destroy>;
 
     Connection connection_;  // first in, last out: every object below belongs to it
     wl_display* d_;
     std::string socket_;
     bool debugDecoration_;
+    bool wantsWrite_ = false;  // the last flush left requests that the socket did not take
     Owned<wl_registry, wl_registry_destroy> registry_;
     Owned<wl_compositor, wl_compositor_destroy> compositor_;
     Owned<wl_shm, wl_shm_destroy> shm_;
     Owned<xdg_wm_base, xdg_wm_base_destroy> wmBase_;
     Owned<zxdg_decoration_manager_v1, zxdg_decoration_manager_v1_destroy> decorationManager_;
-    Seat seat_;
-    Pointer pointer_;
-    Keyboard keyboard_;
-    Owned<wl_cursor_theme, wl_cursor_theme_destroy> cursorTheme_;  // owns the cursor's buffer
-    wl_cursor_image* cursorImage_ = nullptr;
-    Owned<wl_surface, wl_surface_destroy> cursorSurface_;
+    std::map<int, CursorTheme> cursorThemes_;  // by size in pixels; each owns its cursors' buffers
+    std::vector<std::unique_ptr<SeatInput>> seats_;
     std::vector<std::unique_ptr<Output>> outputs_;
     const std::optional<int> override_ = scaleOverride();
     std::map<DisplayHandle, std::unique_ptr<Window>> windows_;
     DisplayHandle nextHandle_ = 1;
     std::deque<DisplayEvent> queue_;  // news for the toolkit, in the order it came
-    PointerRoute route_;
-    uint32_t pressSerial_ = 0;  // of the last button press: what a move must show
-    DisplayHandle keyboardWindow_ = 0;
 };
 
 }  // namespace
 
 std::unique_ptr<Display> openWaylandDisplay(std::string* error) {
     const std::string socket = socketName();
-    wl_log_set_handler_client(quietLog);
+    // Until the connection is made, what libwayland logs goes into the error instead.
+    std::vector<std::string> log;
+    gatheredLog = &log;
+    wl_log_set_handler_client(logLine);
+    errno = 0;
     Connection connection(wl_display_connect(nullptr));
+    const int connectError = errno;
+    gatheredLog = nullptr;
     if (!connection) {
-        if (error) *error = "cannot reach the Wayland display " + socket;
+        std::string why = connectError ? std::strerror(connectError) : "no reason given";
+        if (!log.empty()) why = log.back();
+        if (error) *error = "cannot reach the Wayland display " + socket + ": " + why;
         return nullptr;
     }
-    auto display = std::make_unique<WaylandDisplay>(std::move(connection), socket);
-    if (!display->start(error)) return nullptr;
-    return display;
+    try {
+        auto display = std::make_unique<WaylandDisplay>(std::move(connection), socket);
+        if (!display->start(error)) return nullptr;
+        return display;
+    } catch (const std::bad_alloc&) {
+        if (error) *error = "the Wayland display " + socket + " cannot be used: out of memory";
+        return nullptr;
+    }
 }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -18,7 +19,9 @@ int breakFd = -1;
 [[noreturn]] void endForLostDisplay() {
     Display* d = display();
     std::fflush(stdout);
-    std::fprintf(stderr, "pellmark: lost the connection to the %s\n", d ? d->name().c_str() : "display");
+    const std::string reason = d ? d->lostReason() : std::string();
+    std::fprintf(stderr, "pellmark: lost the connection to the %s%s%s\n", d ? d->name().c_str() : "display",
+                 reason.empty() ? "" : ": ", reason.c_str());
     std::exit(kDisplayLost);
 }
 

@@ -219,6 +219,84 @@ expect_end_when_killed() {  # server pid, what it is, the line's text
   [ "$took" -lt 1000 ] || fail "the game took $took ms to end after the $what went away"
 }
 
+# --- weston nested in the Xvfb ----------------------------------------------------------------
+
+# Sets what the weston helpers share: the output's size in points (at scale 2 its X window is
+# twice that), the plain background, the runtime folder and the socket's name.
+weston_init() {
+  out_w=${out_w:-1000} out_h=${out_h:-740}
+  background='#203040'
+  runtime=$work/runtime  # XDG_RUNTIME_DIR of the compositor and the game
+  mkdir -p -m 0700 "$runtime"
+  socket=${socket:-pellmark-e2e}
+}
+
+# The Wayland pointer rests in the output's bottom-right corner, where no window's parts are read.
+# The corner is in the X window's pixels: the output's size times its scale.
+park() { xdotool mousemove --window "$output" $((out_w * ${output_scale:-1} - 1)) $((out_h * ${output_scale:-1} - 1)); }
+screen() { park; sleep 0.05; import -window "$output" "$work/screen.png" 2>/dev/null; }
+pixel_at() {
+  convert "$work/screen.png" -crop "1x1+$1+$2" +repage -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}' | head -n1
+}
+
+# Where the board's first cell picture begins on the last screen, "x y": the topmost, leftmost
+# pixel of its outline colour with the next cell's to the right and below (at the scale).
+board_corner() {
+  local outline
+  outline=$(convert "$work/gfx.good/0.gif" -crop 1x1+0+0 +repage -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}' | head -n1)
+  convert "$work/screen.png" -depth 8 rgb:- | od -An -v -tx1 -w3 |
+    awk -v width="${screen_w:-$out_w}" -v colour="${outline#\#}" -v step="$(pt 34)" '
+    { row = row (tolower($1 $2 $3) == tolower(colour) ? "B" : "."); if (++n == width) { rows[r++] = row; row = ""; n = 0 } }
+    END {
+      for (y = 0; y + step < r; y++)
+        for (x = index(rows[y], "B"); x > 0 && x + step <= width; x = x + index(substr(rows[y], x + 1), "B")) {
+          if (substr(rows[y], x + step, 1) == "B" && substr(rows[y + step], x, 1) == "B") { print x - 1, y; exit }
+          if (index(substr(rows[y], x + 1), "B") == 0) break
+        }
+    }'
+}
+
+# weston on the Xvfb, drawing with pixman, one X window per output: sets weston_pid, outputs (the
+# outputs' X windows, in weston's order) and output (the first). Extra arguments go to weston;
+# weston_ini_extra is added to its configuration (sections for the outputs), and weston_outputs
+# says how many outputs to wait for.
+start_weston() {
+  cat >"$work/weston.ini" <<EOF
+[core]
+idle-time=0
+[shell]
+background-color=0xff${background#\#}
+panel-position=none
+locking=false
+[input-method]
+path=
+${weston_ini_extra:-}
+EOF
+  # weston's X window must come up away from the X pointer: one that opens under the pointer gets
+  # no enter, and weston then places its pointer wrongly until the pointer leaves and comes back.
+  local screen_size=${xvfb_screen:-1024x768x24}
+  screen_size=${screen_size%x*}
+  xdotool mousemove $((${screen_size%x*} - 1)) $((${screen_size#*x} - 1))
+  XDG_RUNTIME_DIR=$runtime weston --config="$work/weston.ini" --backend=x11-backend.so --use-pixman \
+    --socket="$socket" --width="$out_w" --height="$out_h" --idle-time=0 "$@" >"$work/weston.log" 2>&1 &
+  weston_pid=$!
+  e2e_pids+=("$weston_pid")
+  wait_until 10 test -S "$runtime/$socket" || fail "weston did not start: $(tail -n 20 "$work/weston.log")"
+  output_windows() {
+    outputs=($(xdotool search --class '^weston' 2>/dev/null))
+    [ "${#outputs[@]}" -ge "${weston_outputs:-1}" ] && output=${outputs[0]}
+  }
+  wait_until 10 output_windows || fail "weston shows fewer X windows than ${weston_outputs:-1}"
+  # Several outputs' X windows open on top of each other: they go side by side, in their order.
+  local id left=0
+  for id in "${outputs[@]:1}"; do
+    left=$((left + $(xwininfo -id "${outputs[0]}" | sed -n 's/.*Width: //p') + 20))
+    xdotool windowmove "$id" "$left" 0
+  done
+  background_shown() { screen && [ "$(pixel_at 0 0)" = "$background" ]; }
+  wait_until 10 background_shown || fail "weston's desktop did not appear: $(tail -n 20 "$work/weston.log")"
+}
+
 cpu_ticks() {
   local stat fields
   stat=$(cat "/proc/$1/stat")

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # End to end on Wayland: the installed game in weston nested in a private Xvfb, where weston
 # frames no client and our own title bar is drawn; clicks go through xdotool on weston's X window
-# and pixels are read from screenshots of it. Then the compositor going away, the idle game, the
-# choice of the display, and sway, which draws the frame itself, where sway can run here.
+# and pixels are read from screenshots of it. Then the compositor going away, the idle game, and
+# sway, which draws the frame itself, where sway can run here. The choice between X11 and Wayland
+# is display_choice_e2e's.
 # Usage: wayland_e2e.sh BUILD_DIR
 source "$(dirname "$0")/lib.sh"
 e2e_init
@@ -12,22 +13,9 @@ for tool in weston xdotool import convert od awk; do
 done
 xvfb_screen=2048x1536x24
 start_xvfb
-
-out_w=1000 out_h=740          # the compositor's output (at scale 2 its X window is twice that)
-background='#203040'          # the compositor's plain background
-runtime=$work/runtime         # XDG_RUNTIME_DIR of the compositor and the game
-mkdir -m 0700 "$runtime"
-socket=pellmark-e2e
+weston_init
 
 # --- The compositor's picture -------------------------------------------------------------
-
-# The Wayland pointer rests in the output's bottom-right corner, where no window's parts are read.
-# The corner is in the X window's pixels: the output's size times its scale.
-park() { xdotool mousemove --window "$output" $((out_w * ${output_scale:-1} - 1)) $((out_h * ${output_scale:-1} - 1)); }
-screen() { park; sleep 0.05; import -window "$output" "$work/screen.png" 2>/dev/null; }
-pixel_at() {
-  convert "$work/screen.png" -crop "1x1+$1+$2" +repage -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}' | head -n1
-}
 
 # Our title bars in the last screen, one "x y width height" line each, the window's top-left
 # corner first: a raised bevel as wide as a window with the close gadget's X at its right end.
@@ -57,22 +45,6 @@ our_bars() {
     }'
 }
 
-# Where the board's first cell picture begins on the last screen, "x y": the topmost, leftmost
-# pixel of its outline colour with the next cell's to the right and below (at the scale).
-board_corner() {
-  local outline
-  outline=$(convert "$work/gfx.good/0.gif" -crop 1x1+0+0 +repage -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}' | head -n1)
-  convert "$work/screen.png" -depth 8 rgb:- | od -An -v -tx1 -w3 |
-    awk -v width="${screen_w:-$out_w}" -v colour="${outline#\#}" -v step="$(pt 34)" '
-    { row = row (tolower($1 $2 $3) == tolower(colour) ? "B" : "."); if (++n == width) { rows[r++] = row; row = ""; n = 0 } }
-    END {
-      for (y = 0; y + step < r; y++)
-        for (x = index(rows[y], "B"); x > 0 && x + step <= width; x = x + index(substr(rows[y], x + 1), "B")) {
-          if (substr(rows[y], x + step, 1) == "B" && substr(rows[y + step], x, 1) == "B") { print x - 1, y; exit }
-          if (index(substr(rows[y], x + 1), "B") == 0) break
-        }
-    }'
-}
 # How far the window's grey runs from a point, rightwards ("x") or downwards ("y").
 grey_run() {
   local crop
@@ -130,33 +102,6 @@ click() { xdotool mousemove --window "$output" $((ox + $1)) $((oy + $2)) click 1
 shot() { screen && convert "$work/screen.png" -crop "${width}x${height}+${ox}+${oy}" +repage "$work/shot.png"; }
 
 # --- weston ----------------------------------------------------------------------------------
-
-# Extra arguments go to weston.
-start_weston() {
-  cat >"$work/weston.ini" <<EOF
-[core]
-idle-time=0
-[shell]
-background-color=0xff${background#\#}
-panel-position=none
-locking=false
-[input-method]
-path=
-EOF
-  # weston's X window must come up away from the X pointer: one that opens under the pointer gets
-  # no enter, and weston then places its pointer wrongly until the pointer leaves and comes back.
-  local screen_size=${xvfb_screen%x*}
-  xdotool mousemove $((${screen_size%x*} - 1)) $((${screen_size#*x} - 1))
-  XDG_RUNTIME_DIR=$runtime weston --config="$work/weston.ini" --backend=x11-backend.so --use-pixman \
-    --socket="$socket" --width="$out_w" --height="$out_h" --idle-time=0 "$@" >"$work/weston.log" 2>&1 &
-  weston_pid=$!
-  e2e_pids+=("$weston_pid")
-  wait_until 10 test -S "$runtime/$socket" || fail "weston did not start: $(tail -n 20 "$work/weston.log")"
-  output_window() { output=$(xdotool search --class '^weston' 2>/dev/null | head -n1); [ -n "$output" ]; }
-  wait_until 10 output_window || fail "weston shows no X window"
-  background_shown() { screen && [ "$(pixel_at 0 0)" = "$background" ]; }
-  wait_until 10 background_shown || fail "weston's desktop did not appear: $(tail -n 20 "$work/weston.log")"
-}
 
 # The game on the compositor alone: no X display in its environment.
 start_wayland_game() {
@@ -234,25 +179,8 @@ idle=$(( $(cpu_ticks "$game_pid") - before ))
 [ "$idle" -eq 0 ] || fail "the idle game used $idle CPU ticks in 10 s"
 
 say "weston: the compositor goes away"
-expect_end_when_killed "$weston_pid" compositor "lost the connection to the Wayland display $socket"
-
-say "the choice of the display"
-# PELLMARK_DISPLAY=x11 takes X even where a compositor is named; a compositor that cannot be
-# reached leaves X; neither reachable is the program's usual failure.
-x_window_of_game() { xdotool search --all --pid "$game_pid" --name '"Pellmark" v1\.1' >/dev/null 2>&1; }
-for setting in "PELLMARK_DISPLAY=x11 WAYLAND_DISPLAY=$socket" "WAYLAND_DISPLAY=no-such-compositor"; do
-  # shellcheck disable=SC2086
-  env $setting XDG_RUNTIME_DIR="$runtime" "$game" >"$work/out" 2>"$work/err" </dev/null &
-  game_pid=$!
-  wait_until 10 x_window_of_game || fail "with $setting the game did not open its window on X"
-  kill "$game_pid"; wait "$game_pid" 2>/dev/null || true
-  game_pid=
-done
-status=0
-out=$(env -u DISPLAY WAYLAND_DISPLAY=no-such-compositor XDG_RUNTIME_DIR="$runtime" "$game" </dev/null 2>"$work/err") \
-  || status=$?
-[ "$status" -eq 20 ] && [ "$out" = "couldnt open window!" ] || fail "no display reachable: status $status, '$out'"
-grep -q "no-such-compositor" "$work/err" || fail "no display reachable was reported as: $(cat "$work/err")"
+expect_end_when_killed "$weston_pid" compositor \
+  "lost the connection to the Wayland display $socket: the compositor closed the connection"
 
 weston_height=$height
 

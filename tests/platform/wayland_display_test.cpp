@@ -1,0 +1,156 @@
+// Tests of the Wayland back end against the test's own compositor: seats that come and go, a
+// protocol error or a lost compositor named, a missing shell named, and a flush the socket could
+// not take whole.
+#include "platform/backend/wayland_display.h"
+
+#include "support/fake_compositor.h"
+
+#include <poll.h>
+#include <wayland-client-protocol.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kPointer = WL_SEAT_CAPABILITY_POINTER;
+constexpr uint32_t kKeyboard = WL_SEAT_CAPABILITY_KEYBOARD;
+
+class WaylandBackEnd : public ::testing::Test {
+protected:
+    void connect() {
+        std::string error;
+        display = openWaylandDisplay(&error);
+        ASSERT_TRUE(display) << error;
+        window = display->openWindow({"Pellmark", 200, 120, 1, 0});
+        ASSERT_NE(window, 0u);
+    }
+
+    // Takes the display's events, sleeping on its descriptor, until `done` holds; false after two
+    // seconds without.
+    bool pumpUntil(const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        for (;;) {
+            display->flush();
+            DisplayEvent event;
+            while (display->nextEvent(event)) events.push_back(event);
+            if (done()) return true;
+            if (std::chrono::steady_clock::now() > end) return false;
+            pollfd socket{display->descriptor(), POLLIN, 0};
+            poll(&socket, 1, 20);
+        }
+    }
+    bool got(DisplayEvent::Kind kind) {
+        return pumpUntil([&] {
+            for (const DisplayEvent& e : events)
+                if (e.kind == kind && e.window == window) return true;
+            return false;
+        });
+    }
+    // Presses the left button over the content through the seat and waits for the toolkit's press.
+    void press(int seat) {
+        events.clear();
+        fake->enter(seat, 50, 90);  // below our title bar
+        fake->button(seat, true);
+        ASSERT_TRUE(got(DisplayEvent::MouseDown)) << "seat " << seat;
+    }
+
+    std::unique_ptr<FakeCompositor> fake = std::make_unique<FakeCompositor>();
+    std::unique_ptr<Display> display;  // after the compositor: it goes first
+    DisplayHandle window = 0;
+    std::vector<DisplayEvent> events;
+};
+
+TEST_F(WaylandBackEnd, EverySeatIsBoundAndOneThatGoesEndsItsPress) {
+    const int first = fake->addSeat(kPointer | kKeyboard), second = fake->addSeat(kPointer);
+    connect();
+    ASSERT_TRUE(pumpUntil([&] { return fake->pointersOf(first) == 1 && fake->pointersOf(second) == 1; }));
+    press(second);
+    events.clear();
+    fake->removeSeat(second);
+    EXPECT_TRUE(got(DisplayEvent::PointerLost));
+    EXPECT_TRUE(pumpUntil([&] { return fake->pointersOf(second) == 0 && fake->seatObjectsOf(second) == 0; }))
+        << "the gone seat's pointer and seat were not released";
+    press(first);
+    EXPECT_FALSE(display->lost());
+}
+
+TEST_F(WaylandBackEnd, ASeatAddedLaterIsBound) {
+    fake->addSeat(kKeyboard);
+    connect();
+    const int later = fake->addSeat(kPointer);
+    ASSERT_TRUE(pumpUntil([&] { return fake->pointersOf(later) == 1; }));
+    press(later);
+}
+
+TEST_F(WaylandBackEnd, APointerThatGoesEndsItsPressAndOneThatComesWorks) {
+    const int seat = fake->addSeat(kPointer | kKeyboard);
+    connect();
+    ASSERT_TRUE(pumpUntil([&] { return fake->pointersOf(seat) == 1; }));
+    press(seat);
+    events.clear();
+    fake->setCapabilities(seat, kKeyboard);
+    EXPECT_TRUE(got(DisplayEvent::PointerLost));
+    EXPECT_TRUE(pumpUntil([&] { return fake->pointersOf(seat) == 0; }));
+    fake->setCapabilities(seat, kPointer | kKeyboard);
+    ASSERT_TRUE(pumpUntil([&] { return fake->pointersOf(seat) == 1; }));
+    press(seat);
+}
+
+TEST_F(WaylandBackEnd, AProtocolErrorIsNamedWithTheCompositorsMessage) {
+    connect();
+    fake->postErrorOnShell(3, "buffer before configure");
+    ASSERT_TRUE(pumpUntil([&] { return display->lost(); }));
+    const std::string reason = display->lostReason();
+    EXPECT_EQ(reason.rfind("the compositor raised protocol error 3 on xdg_surface@", 0), 0u) << reason;
+    EXPECT_NE(reason.find("(unconfigured_buffer): buffer before configure"), std::string::npos) << reason;
+}
+
+TEST_F(WaylandBackEnd, ACompositorThatGoesIsNamed) {
+    connect();
+    fake.reset();
+    ASSERT_TRUE(pumpUntil([&] { return display->lost(); }));
+    EXPECT_EQ(display->lostReason(), "the compositor closed the connection");
+    EXPECT_EQ(display->openWindow({"Pellmark", 200, 120, 1, 0}), 0u);
+}
+
+TEST_F(WaylandBackEnd, ACompositorWithoutShellIsNamed) {
+    fake.reset();
+    fake = std::make_unique<FakeCompositor>(false);
+    std::string error;
+    EXPECT_FALSE(openWaylandDisplay(&error));
+    EXPECT_NE(error.find("offers no xdg_wm_base"), std::string::npos) << error;
+}
+
+// While the compositor reads nothing, requests fill the socket: the flush that cannot send them
+// all asks for the descriptor to be watched for writing, and once the compositor reads again,
+// flushes on a writable descriptor send the rest.
+TEST_F(WaylandBackEnd, AFlushTheSocketCannotTakeWholeAsksToWrite) {
+    connect();
+    EXPECT_FALSE(display->wantsWrite());
+    fake->pause();
+    const std::string title(2000, 't');
+    int sent = 0;
+    for (; sent < 5000 && !display->wantsWrite(); ++sent) {
+        display->setTitle(window, title);
+        display->flush();
+    }
+    ASSERT_TRUE(display->wantsWrite()) << "the socket took " << sent << " titles";
+    EXPECT_FALSE(display->lost());
+    fake->resume();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (display->wantsWrite() && std::chrono::steady_clock::now() < end) {
+        pollfd socket{display->descriptor(), POLLOUT, 0};
+        if (poll(&socket, 1, 100) > 0) display->flush();
+    }
+    EXPECT_FALSE(display->wantsWrite());
+    display->sync();  // a round trip: everything sent was taken and answered
+    EXPECT_FALSE(display->lost()) << display->lostReason();
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+// A small Wayland compositor in a thread of the test, for driving the Wayland back end: windows are
+// configured at once, seats and their devices come and go on the test's word, and the test can
+// raise a protocol error or stop reading the socket.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct wl_client;
+struct wl_display;
+struct wl_event_loop;
+struct wl_event_source;
+struct wl_global;
+struct wl_resource;
+
+class FakeCompositor {
+public:
+    // Listens on a socket of its own in a fresh runtime folder; WAYLAND_DISPLAY and
+    // XDG_RUNTIME_DIR are set to it, for the back end to connect. Without `shell` it offers no
+    // xdg_wm_base.
+    explicit FakeCompositor(bool shell = true);
+    ~FakeCompositor();
+    FakeCompositor(const FakeCompositor&) = delete;
+    FakeCompositor& operator=(const FakeCompositor&) = delete;
+
+    // Runs `task` in the compositor's thread between two dispatches and waits for it.
+    void run(const std::function<void()>& task);
+
+    // A seat (version 5) with the given capabilities; returns its number for the calls below.
+    int addSeat(uint32_t capabilities);
+    void removeSeat(int seat);
+    void setCapabilities(int seat, uint32_t capabilities);
+    // How many of the seat's pointers and seat objects the client holds (all clients).
+    int pointersOf(int seat);
+    int seatObjectsOf(int seat);
+    // The seat's pointers enter the client's first toplevel's surface at (x, y) in surface units,
+    // and press or release the left button.
+    void enter(int seat, int x, int y);
+    void button(int seat, bool pressed);
+    // A protocol error on the first toplevel's xdg_surface.
+    void postErrorOnShell(uint32_t code, const std::string& message);
+    // While paused the compositor reads nothing from the socket.
+    void pause();
+    void resume();
+
+    // Reached from the protocol handlers (the compositor's thread only).
+    struct Seat {
+        int number = 0;
+        uint32_t capabilities = 0;
+        wl_global* global = nullptr;
+        std::vector<wl_resource*> seats;
+        std::vector<wl_resource*> pointers;
+    };
+    std::vector<std::unique_ptr<Seat>> seats_;
+    wl_resource* firstSurface_ = nullptr;
+    wl_resource* firstShell_ = nullptr;
+    uint32_t serial_ = 1;
+
+private:
+    void loop();
+
+    std::string runtime_;
+    wl_display* display_ = nullptr;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::function<void()>> tasks_;
+    int wake_[2] = {-1, -1};  // a byte here makes the loop look at the tasks
+    wl_event_source* wakeSource_ = nullptr;
+    bool stopping_ = false;
+    bool paused_ = false;
+};
