@@ -287,7 +287,14 @@ std::shared_ptr<SharedMemory> attachMemfd(xcb_connection_t* c, xcb_shm_seg_t seg
         close(fd);
         return nullptr;
     }
-    auto memory = std::make_shared<SharedMemory>(base, bytes, false);
+    std::shared_ptr<SharedMemory> memory;
+    try {
+        memory = std::make_shared<SharedMemory>(base, bytes, false);
+    } catch (const std::bad_alloc&) {
+        munmap(base, bytes);
+        close(fd);
+        return nullptr;
+    }
     Reply<xcb_generic_error_t> error(xcb_request_check(c, xcb_shm_attach_fd_checked(c, segment, fd, 1)));
     return error ? nullptr : memory;
 }
@@ -297,7 +304,13 @@ std::shared_ptr<SharedMemory> attachSystemV(xcb_connection_t* c, xcb_shm_seg_t s
     if (id < 0) return nullptr;
     void* base = shmat(id, nullptr, 0);
     std::shared_ptr<SharedMemory> memory;
-    if (base != reinterpret_cast<void*>(-1)) memory = std::make_shared<SharedMemory>(base, bytes, true);
+    if (base != reinterpret_cast<void*>(-1)) {
+        try {
+            memory = std::make_shared<SharedMemory>(base, bytes, true);
+        } catch (const std::bad_alloc&) {
+            shmdt(base);
+        }
+    }
     Reply<xcb_generic_error_t> error;
     if (memory) error.reset(xcb_request_check(c, xcb_shm_attach_checked(c, segment, static_cast<uint32_t>(id), 1)));
     // Both sides hold it now: it goes with the last detach, even if we crash.
@@ -312,16 +325,12 @@ public:
                                                size_t stride) {
         const size_t bytes = std::max<size_t>(stride * static_cast<size_t>(height), 4);
         const xcb_shm_seg_t segment = xcb_generate_id(c);
-        std::shared_ptr<SharedMemory> memory;
-        try {
-            memory = path == PixelPath::Memfd ? attachMemfd(c, segment, bytes) : attachSystemV(c, segment, bytes);
-        } catch (const std::bad_alloc&) {
-            // The segment may be attached: a detach of one that is not is an error nobody reads.
-            xcb_discard_reply(c, xcb_shm_detach_checked(c, segment).sequence);
-            return nullptr;
-        }
+        std::shared_ptr<SharedMemory> memory =
+            path == PixelPath::Memfd ? attachMemfd(c, segment, bytes) : attachSystemV(c, segment, bytes);
         if (!memory) return nullptr;
-        return std::unique_ptr<SharedImage>(new SharedImage(c, segment, std::move(memory), width, height, stride));
+        auto* image = new (std::nothrow) SharedImage(c, segment, std::move(memory), width, height, stride);
+        if (!image) xcb_shm_detach(c, segment);
+        return std::unique_ptr<SharedImage>(image);
     }
     ~SharedImage() {
         if (reading_) xcb_discard_reply(c_, reading_->sequence);
@@ -330,7 +339,8 @@ public:
     SharedImage(const SharedImage&) = delete;
     SharedImage& operator=(const SharedImage&) = delete;
 
-    bool fits(const Canvas& canvas) const { return canvas.width == width_ && canvas.height == height_; }
+    bool fits(int width, int height) const { return width == width_ && height == height_; }
+    bool fits(const Canvas& canvas) const { return fits(canvas.width, canvas.height); }
     // The canvas is this memory itself: a present then copies nothing.
     bool isCanvasOf(const Canvas& canvas) const {
         return fits(canvas) && reinterpret_cast<const uint8_t*>(canvas.pixels.data()) == memory_->bytes();
@@ -579,9 +589,12 @@ public:
     std::shared_ptr<uint32_t> canvasMemory(DisplayHandle window, int width, int height) override {
         auto it = windows_.find(window);
         if (it == windows_.end() || !sameAsCanvas(converter_.format()) || lost()) return nullptr;
-        it->second.image.reset();
-        it->second.image = createImage(width, height);
-        return it->second.image ? it->second.image->lend() : nullptr;
+        std::unique_ptr<SharedImage>& image = it->second.image;
+        if (!image || !image->fits(width, height)) {
+            image.reset();
+            image = createImage(width, height);
+        }
+        return image ? image->lend() : nullptr;
     }
 
     void present(DisplayHandle window, const Canvas& canvas, std::span<const Rect> areas) override {
@@ -589,8 +602,15 @@ public:
         if (it == windows_.end()) return;
         std::array<Rect, kMaxAreas> kept;
         size_t count = 0;
+        // Without allocating: a present must work when memory has run out. Areas past the last
+        // place join it.
         for (const Rect& r : areas)
-            if (Rect part = intersect(r, canvas.bounds()); !part.empty() && count < kept.size()) kept[count++] = part;
+            if (Rect part = intersect(r, canvas.bounds()); !part.empty()) {
+                if (count < kept.size())
+                    kept[count++] = part;
+                else
+                    kept.back() = unite(kept.back(), part);
+            }
         const std::span<const Rect> shown(kept.data(), count);
         if (shown.empty()) return;
         std::unique_ptr<SharedImage>& image = it->second.image;
