@@ -55,6 +55,13 @@ run_case() {
   kill "$xvfb_pid"; wait "$xvfb_pid" 2>/dev/null || true
 }
 
+say "DISPLAY set to nothing: no server is tried, and the line says so"
+status=0
+env -u WAYLAND_DISPLAY DISPLAY= "$game" >"$work/out" 2>"$work/err" </dev/null || status=$?
+[ "$status" -eq 20 ] || fail "DISPLAY='': status $status, expected 20"
+grep -q 'DISPLAY is not set' "$work/err" && ! grep -q ':0' "$work/err" \
+  || fail "DISPLAY='': stderr was '$(cat "$work/err")'"
+
 reference=
 #        name             depth  Xvfb arguments       forced    expected  fuzz
 run_case depth24          24     -                    -         memfd     0
