@@ -467,11 +467,11 @@ public:
         if (colormap_) xcb_free_colormap(c_, colormap_);
     }
 
-    // The strips PutImage sends are made here, with memory taken once: the program may later
-    // have none to spare. False when there is none now.
+    // The strips PutImage sends are made in memory taken now (and touched only when used): the
+    // program may later have none to spare. False when there is none now.
     bool reserveStrips() {
         try {
-            strip_.resize(kStripBytes);
+            strip_.reserve(kStripBytes);
             return true;
         } catch (const std::bad_alloc&) {
             return false;
@@ -786,13 +786,11 @@ private:
     // the strip buffer.
     void putImage(xcb_window_t window, const Canvas& canvas, Rect r) {
         const size_t rowBytes = stride(r.w);
-        if (rowBytes > strip_.size()) {
-            try {
-                strip_.resize(rowBytes);
-            } catch (const std::bad_alloc&) {
-                std::fprintf(stderr, "pellmark: no memory to send a row of %d pixels\n", r.w);
-                return;
-            }
+        try {
+            strip_.resize(std::max(strip_.capacity(), rowBytes));  // allocates only for a row past 64 KiB
+        } catch (const std::bad_alloc&) {
+            std::fprintf(stderr, "pellmark: no memory to send a row of %d pixels\n", r.w);
+            return;
         }
         const size_t room = std::min(strip_.size(), maxRequest_ - kPutImageHeader);
         const int rows = static_cast<int>(std::max<size_t>(1, room / rowBytes));
