@@ -3,7 +3,8 @@
 # 8, whose root visual is PseudoColor, so the game takes a TrueColor visual of its own colormap),
 # each with MIT-SHM and without it, and at depth 24 with each way of sending pixels forced. The
 # window must look as it does at depth 24 within what the depth can show, before and after a
-# click, and standard error must stay empty: no X error was raised.
+# click, and standard error must stay empty: no X error was raised. Where the server's format is
+# the canvas's, the canvas is the shared memory: no second copy of the pixels.
 # Usage: x11_formats_e2e.sh BUILD_DIR
 source "$(dirname "$0")/lib.sh"
 e2e_init
@@ -21,6 +22,14 @@ pixel_path() {
   else echo putimage; fi
 }
 
+# Anonymous memory of a canvas's size (624 × 456 × 4 bytes, 1,111 KiB) or more, resident: the
+# canvas keeps pixels of its own beside the shared memory. Where the server's format is the
+# canvas's, the canvas is the shared memory and there is none.
+canvas_copies() {
+  awk '/^[0-9a-f]+-[0-9a-f]+ / {anonymous = (NF == 5 || $6 == "[heap]")}
+       /^Rss:/ && anonymous && $2 >= 1100 {n++} END {print n + 0}' "/proc/$game_pid/smaps"
+}
+
 # Pixels that differ from the reference by more than the fuzz (a colour distance in percent).
 differing() { compare -metric AE -fuzz "$3" "$1" "$2" null: 2>&1 || true; }
 looks_like() { shot && [ "$(differing "$work/shot.png" "$1" "$2")" = 0 ]; }
@@ -35,6 +44,9 @@ run_case() {
   xvfb_screen=1024x768x$depth start_xvfb "${extra[@]}"
   if [ "$forced" = - ]; then start_game "$game"; else start_game env PELLMARK_X11_PIXELS="$forced" "$game"; fi
   [ "$(pixel_path)" = "$expected" ] || fail "$name: pixels go by $(pixel_path), not $expected"
+  local copies=1
+  [ "$depth" = 24 ] && [ "$expected" != putimage ] && copies=0
+  [ "$(canvas_copies)" = "$copies" ] || fail "$name: $(canvas_copies) copies of the canvas beside the server's, not $copies"
   if [ -z "${reference:-}" ]; then
     # The reference: depth 24, shared memory. Its cells are the pictures pixel for pixel.
     shot
