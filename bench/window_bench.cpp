@@ -214,7 +214,8 @@ public:
             for (int y = 0; y < box.h; ++y)
                 for (int x = 0; x < box.w; ++x) {
                     uint16_t value;
-                    std::memcpy(&value, data + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 2, 2);
+                    std::memcpy(&value, data + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 2,
+                                2);
                     shown.at(x, y) = value;
                 }
             depth_ = 16;

@@ -312,7 +312,8 @@ std::shared_ptr<SharedMemory> attachSystemV(xcb_connection_t* c, xcb_shm_seg_t s
         }
     }
     Reply<xcb_generic_error_t> error;
-    if (memory) error.reset(xcb_request_check(c, xcb_shm_attach_checked(c, segment, static_cast<uint32_t>(id), 1)));
+    if (memory)
+        error.reset(xcb_request_check(c, xcb_shm_attach_checked(c, segment, static_cast<uint32_t>(id), 1)));
     // Both sides hold it now: it goes with the last detach, even if we crash.
     shmctl(id, IPC_RMID, nullptr);
     return error ? nullptr : memory;
@@ -358,7 +359,8 @@ public:
         const bool same = sameAsCanvas(converter.format());
         for (const Rect& r : areas)
             for (int y = r.y; y < r.y + r.h; ++y) {
-                uint8_t* out = memory_->bytes() + static_cast<size_t>(y) * stride_ + static_cast<size_t>(r.x) * size;
+                uint8_t* out =
+                    memory_->bytes() + static_cast<size_t>(y) * stride_ + static_cast<size_t>(r.x) * size;
                 if (same)
                     std::memcpy(out, pixelAt(canvas, r.x, y), static_cast<size_t>(r.w) * 4);
                 else
@@ -379,7 +381,12 @@ public:
 private:
     SharedImage(xcb_connection_t* c, xcb_shm_seg_t segment, std::shared_ptr<SharedMemory> memory, int width,
                 int height, size_t stride)
-        : c_(c), segment_(segment), memory_(std::move(memory)), width_(width), height_(height), stride_(stride) {}
+        : c_(c),
+          segment_(segment),
+          memory_(std::move(memory)),
+          width_(width),
+          height_(height),
+          stride_(stride) {}
 
     // The server may still be reading the last present: the memory is not ours until it has.
     // By the next present the answer has long arrived, so this rarely waits.
@@ -557,7 +564,8 @@ public:
             return;
         }
         pendingActivation_.insert(window);
-        xcb_change_property(c_, XCB_PROP_MODE_APPEND, window, atoms_[NetWmPid], XCB_ATOM_CARDINAL, 32, 0, nullptr);
+        xcb_change_property(c_, XCB_PROP_MODE_APPEND, window, atoms_[NetWmPid], XCB_ATOM_CARDINAL, 32, 0,
+                            nullptr);
     }
 
     void setTitle(DisplayHandle window, const std::string& title) override {
@@ -653,11 +661,11 @@ public:
     std::string name() const override { return "X display " + displayName(); }
 
 private:
-    static constexpr uint32_t kEvents =
-        XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
-        XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
-        XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW | XCB_EVENT_MASK_FOCUS_CHANGE |
-        XCB_EVENT_MASK_PROPERTY_CHANGE;
+    static constexpr uint32_t kEvents = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS |
+                                        XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION |
+                                        XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
+                                        XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW |
+                                        XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_PROPERTY_CHANGE;
     static constexpr size_t kStripBytes = 64 * 1024;
 
     // True when the event is news for the toolkit, then written to `out`.
@@ -670,7 +678,8 @@ private:
         if ((e.response_type & ~0x80) == XCB_PROPERTY_NOTIFY) {
             xcb_property_notify_event_t news;
             std::memcpy(&news, &e, sizeof news);
-            if (pendingActivation_.erase(news.window) && windows_.contains(news.window)) activate(news.window);
+            if (pendingActivation_.erase(news.window) && windows_.contains(news.window))
+                activate(news.window);
             return false;
         }
         const X11Meaning meaning =
@@ -698,7 +707,8 @@ private:
     // windows that are gone are the expected end of requests that crossed their destruction.
     void reportError(const xcb_generic_error_t& error) {
         if (gone_.contains(error.resource_id)) return;
-        const uint32_t key = uint32_t{error.major_code} << 24 | uint32_t{error.minor_code} << 8 | error.error_code;
+        const uint32_t key =
+            uint32_t{error.major_code} << 24 | uint32_t{error.minor_code} << 8 | error.error_code;
         if (!reported_.insert(key).second) return;
         std::fprintf(stderr, "pellmark: %s\n", describeX11Error(error, codes_).c_str());
     }
@@ -716,7 +726,8 @@ private:
 
     // Bytes of one row of an image `width` pixels wide, padded as the server reads it.
     size_t stride(int width) const {
-        const size_t bits = static_cast<size_t>(width) * static_cast<size_t>(converter_.format().bitsPerPixel);
+        const size_t bits =
+            static_cast<size_t>(width) * static_cast<size_t>(converter_.format().bitsPerPixel);
         const auto pad = static_cast<size_t>(pad_);
         return (bits + pad - 1) / pad * pad / 8;
     }
@@ -735,7 +746,8 @@ private:
     // MIT-SHM 1.2 takes a descriptor, which only a local socket carries.
     bool memfdUsable() {
         if (shmVersion_) {
-            Reply<xcb_shm_query_version_reply_t> reply(xcb_shm_query_version_reply(c_, *shmVersion_, nullptr));
+            Reply<xcb_shm_query_version_reply_t> reply(
+                xcb_shm_query_version_reply(c_, *shmVersion_, nullptr));
             shmVersion_.reset();
             memfd_ = reply && (reply->major_version > 1 || reply->minor_version >= 2) && localSocket(c_);
         }
@@ -745,7 +757,8 @@ private:
     // The monitors RandR 1.5 reports, and the area of the one the window goes on.
     std::vector<MonitorArea> monitors() {
         if (randrVersion_) {
-            Reply<xcb_randr_query_version_reply_t> reply(xcb_randr_query_version_reply(c_, *randrVersion_, nullptr));
+            Reply<xcb_randr_query_version_reply_t> reply(
+                xcb_randr_query_version_reply(c_, *randrVersion_, nullptr));
             randrVersion_.reset();
             randr15_ = reply && (reply->major_version > 1 || reply->minor_version >= 5);
         }
@@ -756,7 +769,8 @@ private:
         if (!reply) return list;
         for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem;
              xcb_randr_monitor_info_next(&it))
-            list.push_back({{it.data->x, it.data->y, it.data->width, it.data->height}, it.data->primary != 0});
+            list.push_back(
+                {{it.data->x, it.data->y, it.data->width, it.data->height}, it.data->primary != 0});
         return list;
     }
     Rect wholeScreen() const { return {0, 0, screen_.width_in_pixels, screen_.height_in_pixels}; }
@@ -773,12 +787,14 @@ private:
     // A dialog goes on the monitor that holds the middle of its main window.
     Rect monitorOf(xcb_window_t parent) {
         auto it = windows_.find(parent);
-        const xcb_translate_coordinates_cookie_t cookie = xcb_translate_coordinates(c_, parent, screen_.root, 0, 0);
+        const xcb_translate_coordinates_cookie_t cookie =
+            xcb_translate_coordinates(c_, parent, screen_.root, 0, 0);
         const std::vector<MonitorArea> list = monitors();
         Reply<xcb_translate_coordinates_reply_t> place(xcb_translate_coordinates_reply(c_, cookie, nullptr));
         std::optional<std::pair<int, int>> at;
         if (place && it != windows_.end())
-            at = std::pair<int, int>{place->dst_x + it->second.width / 2, place->dst_y + it->second.height / 2};
+            at = std::pair<int, int>{place->dst_x + it->second.width / 2,
+                                     place->dst_y + it->second.height / 2};
         return monitorFor(list, at, wholeScreen());
     }
 
@@ -805,7 +821,8 @@ private:
                     converter_.row(pixelAt(canvas, r.x, top + i), static_cast<size_t>(r.w), out);
             }
             xcb_put_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, gc_, u16(r.w), u16(n), s16(r.x), s16(top), 0,
-                          visual_.depth, static_cast<uint32_t>(static_cast<size_t>(n) * rowBytes), strip_.data());
+                          visual_.depth, static_cast<uint32_t>(static_cast<size_t>(n) * rowBytes),
+                          strip_.data());
         }
     }
 
@@ -814,7 +831,7 @@ private:
     xcb_screen_t& screen_;
     X11VisualCandidate visual_;
     X11PixelConverter converter_;
-    int pad_;  // bits each image row is padded to
+    int pad_;                      // bits each image row is padded to
     xcb_colormap_t colormap_ = 0;  // for a visual other than the root's
     std::optional<int> scale_;
     Atoms atoms_{};
@@ -827,14 +844,14 @@ private:
     size_t maxRequest_ = 0;
     xcb_gcontext_t gc_ = xcb_generate_id(c_);
     std::map<xcb_window_t, OurWindow> windows_;
-    std::set<xcb_window_t> closed_;  // destroyed by closeWindow, their DestroyNotify yet to come
-    std::set<xcb_window_t> gone_;    // ours once, destroyed since: errors about them are expected
+    std::set<xcb_window_t> closed_;             // destroyed by closeWindow, their DestroyNotify yet to come
+    std::set<xcb_window_t> gone_;               // ours once, destroyed since: errors about them are expected
     std::set<xcb_window_t> pendingActivation_;  // raised before any timestamp came
-    std::set<uint32_t> reported_;    // the errors already told, by request and code
-    xcb_timestamp_t time_ = 0;       // the latest server time an event carried
-    xcb_window_t leader_ = 0;        // the first main window: the group every window joins
-    std::vector<IconImage> icons_;   // _NET_WM_ICON of the windows opened from now on
-    std::vector<uint8_t> strip_;     // rows on their way to PutImage
+    std::set<uint32_t> reported_;               // the errors already told, by request and code
+    xcb_timestamp_t time_ = 0;                  // the latest server time an event carried
+    xcb_window_t leader_ = 0;                   // the first main window: the group every window joins
+    std::vector<IconImage> icons_;              // _NET_WM_ICON of the windows opened from now on
+    std::vector<uint8_t> strip_;                // rows on their way to PutImage
 };
 
 // The message box's lines in "fixed", drawn again on every exposure.
@@ -885,7 +902,6 @@ void waitForDismissal(xcb_connection_t* c, xcb_window_t window, xcb_gcontext_t g
     }
 }
 
-
 // The grey of a window before its first present, as the root visual shows it; white where that
 // visual is not one we can write.
 uint32_t rootGrey(xcb_connection_t* c, const xcb_screen_t& screen) {
@@ -911,8 +927,8 @@ std::unique_ptr<Display> openX11Display(std::string* error) {
     xcb_screen_t* screen = screenOf(connection.get(), number);
     if (!screen) {
         if (error)
-            *error = "cannot open the X display " + name + " named by $DISPLAY: " +
-                     connectionError(xcb_connection_has_error(connection.get()));
+            *error = "cannot open the X display " + name +
+                     " named by $DISPLAY: " + connectionError(xcb_connection_has_error(connection.get()));
         return nullptr;
     }
     const xcb_setup_t* setup = xcb_get_setup(connection.get());
@@ -920,7 +936,8 @@ std::unique_ptr<Display> openX11Display(std::string* error) {
     const std::optional<X11VisualCandidate> visual = chooseX11Visual(visuals);
     if (!visual) {
         if (error)
-            *error = "the X display " + name + " offers no TrueColor visual that windows could be drawn in (depth " +
+            *error = "the X display " + name +
+                     " offers no TrueColor visual that windows could be drawn in (depth " +
                      std::to_string(screen->root_depth) + ")";
         return nullptr;
     }

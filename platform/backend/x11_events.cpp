@@ -86,8 +86,9 @@ std::string_view coreRequest(uint8_t major) {
 }
 
 std::string_view shmRequest(uint16_t minor) {
-    constexpr std::array<std::string_view, 8> names{"QueryVersion", "Attach",       "Detach",   "PutImage",
-                                                    "GetImage",     "CreatePixmap", "AttachFd", "CreateSegment"};
+    constexpr std::array<std::string_view, 8> names{"QueryVersion", "Attach",       "Detach",
+                                                    "PutImage",     "GetImage",     "CreatePixmap",
+                                                    "AttachFd",     "CreateSegment"};
     return minor < names.size() ? names[minor] : std::string_view();
 }
 
@@ -99,9 +100,9 @@ std::string_view randrRequest(uint16_t minor) {
 
 std::string_view coreError(uint8_t code) {
     constexpr std::array<std::string_view, 18> names{
-        "",          "BadRequest", "BadValue",  "BadWindow",   "BadPixmap",   "BadAtom",
-        "BadCursor", "BadFont",    "BadMatch",  "BadDrawable", "BadAccess",   "BadAlloc",
-        "BadColor",  "BadGC",      "BadIDChoice", "BadName",   "BadLength",   "BadImplementation"};
+        "",          "BadRequest", "BadValue",    "BadWindow",   "BadPixmap", "BadAtom",
+        "BadCursor", "BadFont",    "BadMatch",    "BadDrawable", "BadAccess", "BadAlloc",
+        "BadColor",  "BadGC",      "BadIDChoice", "BadName",     "BadLength", "BadImplementation"};
     return code < names.size() ? names[code] : std::string_view();
 }
 

@@ -19,7 +19,8 @@ int colourBits(const X11VisualCandidate& v) {
 bool contiguous(uint32_t mask) { return mask && std::has_single_bit((mask >> std::countr_zero(mask)) + 1); }
 
 bool writable(const X11VisualCandidate& v) {
-    const bool bpp = v.bitsPerPixel == 8 || v.bitsPerPixel == 16 || v.bitsPerPixel == 24 || v.bitsPerPixel == 32;
+    const bool bpp =
+        v.bitsPerPixel == 8 || v.bitsPerPixel == 16 || v.bitsPerPixel == 24 || v.bitsPerPixel == 32;
     return v.visualClass == XCB_VISUAL_CLASS_TRUE_COLOR && bpp && v.depth <= v.bitsPerPixel &&
            contiguous(v.red) && contiguous(v.green) && contiguous(v.blue);
 }
@@ -50,8 +51,9 @@ std::optional<X11VisualCandidate> chooseX11Visual(std::span<const X11VisualCandi
 std::optional<X11PixelFormat> x11PixelFormat(const X11VisualCandidate& visual, bool msbFirst) {
     if (!writable(visual)) return std::nullopt;
     const uint32_t depthBits = visual.depth >= 32 ? 0xffffffffu : (1u << visual.depth) - 1;
-    return X11PixelFormat{visual.red,   visual.green, visual.blue, visual.bitsPerPixel, msbFirst,
-                          depthBits & ~(visual.red | visual.green | visual.blue)};
+    return X11PixelFormat{visual.red,  visual.green,
+                          visual.blue, visual.bitsPerPixel,
+                          msbFirst,    depthBits & ~(visual.red | visual.green | visual.blue)};
 }
 
 bool sameAsCanvas(const X11PixelFormat& f) {
@@ -91,7 +93,8 @@ void X11PixelConverter::row(const uint32_t* in, size_t count, uint8_t* out) cons
     case 24:
         for (size_t i = 0; i < count; ++i, out += 3) {
             const uint32_t p = pixel(in[i]);
-            for (int b = 0; b < 3; ++b) out[b] = static_cast<uint8_t>(p >> (format_.msbFirst ? 16 - 8 * b : 8 * b));
+            for (int b = 0; b < 3; ++b)
+                out[b] = static_cast<uint8_t>(p >> (format_.msbFirst ? 16 - 8 * b : 8 * b));
         }
         return;
     default:

@@ -11,9 +11,9 @@ struct X11PixelFormat {
     uint32_t red = 0xff0000;
     uint32_t green = 0xff00;
     uint32_t blue = 0xff;
-    int bitsPerPixel = 32;   // 8, 16, 24 or 32
-    bool msbFirst = false;   // the setup's image_byte_order
-    uint32_t unused = 0;     // bits of the depth no channel uses (alpha at depth 32): set to ones
+    int bitsPerPixel = 32;  // 8, 16, 24 or 32
+    bool msbFirst = false;  // the setup's image_byte_order
+    uint32_t unused = 0;    // bits of the depth no channel uses (alpha at depth 32): set to ones
 
     int bytesPerPixel() const { return bitsPerPixel / 8; }
     bool operator==(const X11PixelFormat&) const = default;

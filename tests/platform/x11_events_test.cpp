@@ -255,7 +255,8 @@ TEST(X11Errors, OneLineNamesTheRequestAndTheError) {
                   "X error BadShmSeg (128) for request MIT-SHM PutImage (130.3) on resource 0x1a00003"},
              Case{xError(10, 130, 6, 0), "X error BadAccess (10) for request MIT-SHM AttachFd (130.6)"},
              Case{xError(11, 140, 42, 0), "X error BadAlloc (11) for request RANDR GetMonitors (140.42)"},
-             Case{xError(148, 140, 7, 0), "X error BadCrtc (148) for request RANDR of an unknown name (140.7)"},
+             Case{xError(148, 140, 7, 0),
+                  "X error BadCrtc (148) for request RANDR of an unknown name (140.7)"},
              Case{xError(200, 155, 1, 0),
                   "X error of an unknown kind (200) for request of an unknown name (155.1)"},
          })

@@ -66,7 +66,8 @@ TEST_P(ConversionTest, PixelLiesInTheImageAsTheServerReadsIt) {
     const size_t size = c.bytes.size();
     Bytes out(3 * size + 1, 0x77);
     converter.row(in, 3, out.data());
-    EXPECT_EQ(Bytes(out.begin() + static_cast<long>(size), out.begin() + static_cast<long>(2 * size)), c.bytes);
+    EXPECT_EQ(Bytes(out.begin() + static_cast<long>(size), out.begin() + static_cast<long>(2 * size)),
+              c.bytes);
     EXPECT_EQ(out.back(), 0x77) << "wrote past the row";
     // The background pixel is the same value, in the server's numbering rather than its bytes.
     uint32_t value = 0;
@@ -100,7 +101,8 @@ TEST(PixelFormat, OnlyXrgbInThisMachinesOrderIsTheCanvasItself) {
     EXPECT_EQ(sameAsCanvas(kXrgb), !bigEndian);
     EXPECT_EQ(sameAsCanvas(msb(kXrgb)), bigEndian);
     EXPECT_EQ(sameAsCanvas(kArgb), !bigEndian) << "the alpha bits are the canvas's own";
-    for (const X11PixelFormat& f : {kRgb565, kRgb30, kBgr30, kPacked24, kRgb332}) EXPECT_FALSE(sameAsCanvas(f));
+    for (const X11PixelFormat& f : {kRgb565, kRgb30, kBgr30, kPacked24, kRgb332})
+        EXPECT_FALSE(sameAsCanvas(f));
 }
 
 X11VisualCandidate visual(uint32_t id, uint8_t depth, uint8_t visualClass, uint32_t r, uint32_t g, uint32_t b,
@@ -129,7 +131,8 @@ const Choice kChoices[] = {
      {visual(1, 8, kPseudo, 0, 0, 0, 8, true), visual(4, 8, kTrue, 0x7, 0x38, 0xc0, 8)},
      4},
     {"no_truecolor_at_all",
-     {visual(1, 8, kPseudo, 0, 0, 0, 8, true), visual(2, 8, XCB_VISUAL_CLASS_DIRECT_COLOR, 0x7, 0x38, 0xc0, 8)},
+     {visual(1, 8, kPseudo, 0, 0, 0, 8, true),
+      visual(2, 8, XCB_VISUAL_CLASS_DIRECT_COLOR, 0x7, 0x38, 0xc0, 8)},
      0},
     {"unwritable_pixel_sizes_and_masks_are_passed_over",
      {visual(1, 4, kTrue, 0x1, 0x2, 0xc, 4, true), visual(2, 24, kTrue, 0xff00ff, 0xff00, 0xff0000, 32),
