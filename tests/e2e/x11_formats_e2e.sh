@@ -9,6 +9,9 @@
 source "$(dirname "$0")/lib.sh"
 e2e_init
 install_game "$(cd "$1" && pwd)"
+# AddressSanitizer's own memory would count as copies of the canvas: not counted in its builds.
+sanitized=no
+grep -q '^PELLMARK_SANITIZE:BOOL=ON$' "$1/CMakeCache.txt" && sanitized=yes
 for tool in xdotool import convert compare; do
   command -v "$tool" >/dev/null || fail "$tool is not installed"
 done
@@ -46,7 +49,7 @@ run_case() {
   [ "$(pixel_path)" = "$expected" ] || fail "$name: pixels go by $(pixel_path), not $expected"
   local copies=1
   [ "$depth" = 24 ] && [ "$expected" != putimage ] && copies=0
-  [ "$(canvas_copies)" = "$copies" ] || fail "$name: $(canvas_copies) copies of the canvas beside the server's, not $copies"
+  [ "$sanitized" = yes ] || [ "$(canvas_copies)" = "$copies" ] || fail "$name: $(canvas_copies) copies of the canvas beside the server's, not $copies"
   if [ -z "${reference:-}" ]; then
     # The reference: depth 24, shared memory. Its cells are the pictures pixel for pixel.
     shot

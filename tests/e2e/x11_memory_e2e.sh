@@ -5,6 +5,11 @@
 # aborts or crashes, and none lives on without a window.
 # Usage: x11_memory_e2e.sh BUILD_DIR [KIB...]
 source "$(dirname "$0")/lib.sh"
+# AddressSanitizer reserves terabytes of address space for itself: no limit lets it start.
+if grep -q '^PELLMARK_SANITIZE:BOOL=ON$' "$1/CMakeCache.txt"; then
+  echo "x11 memory e2e: skipped, this build uses the sanitizers"
+  exit 0
+fi
 e2e_init
 install_game "$(cd "$1" && pwd)"
 shift
