@@ -14,6 +14,7 @@
 #include <xcb/randr.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 #include <algorithm>
 #include <array>
@@ -405,6 +406,21 @@ private:
     std::optional<xcb_get_input_focus_cookie_t> reading_;
 };
 
+// RandR's GetMonitors as xcb-randr sends it, but from a zeroed request: xcb-randr's own leaves
+// the three padding bytes after get_active unset, and sends them.
+xcb_randr_get_monitors_cookie_t getMonitors(xcb_connection_t* c, xcb_window_t root) {
+    static const xcb_protocol_request_t request{2, &xcb_randr_id, XCB_RANDR_GET_MONITORS, 0};
+    xcb_randr_get_monitors_request_t out;
+    std::memset(&out, 0, sizeof out);
+    out.window = root;
+    out.get_active = 1;
+    std::array<iovec, 4> parts{};
+    parts[2].iov_base = &out;
+    parts[2].iov_len = sizeof out;
+    parts[3].iov_len = -sizeof out & 3;
+    return {xcb_send_request(c, 0, parts.data() + 2, &request)};
+}
+
 // The connection runs over a local socket, which can carry the memfd's descriptor.
 bool localSocket(xcb_connection_t* c) {
     sockaddr_storage address{};
@@ -765,7 +781,7 @@ private:
         std::vector<MonitorArea> list;
         if (!randr15_) return list;
         Reply<xcb_randr_get_monitors_reply_t> reply(
-            xcb_randr_get_monitors_reply(c_, xcb_randr_get_monitors(c_, screen_.root, 1), nullptr));
+            xcb_randr_get_monitors_reply(c_, getMonitors(c_, screen_.root), nullptr));
         if (!reply) return list;
         for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem;
              xcb_randr_monitor_info_next(&it))
