@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # End to end on a wide X screen split into RandR monitors: the installed game opens its main
 # window on the monitor that holds the pointer, on the primary one when the pointer is on none,
-# and its dialogs on their main window's monitor.
+# and its dialogs on their main window's monitor; a dialog raised again asks the window manager
+# to activate it with a server timestamp.
 # Usage: x11_monitors_e2e.sh BUILD_DIR
 source "$(dirname "$0")/lib.sh"
 e2e_init
 install_game "$(cd "$1" && pwd)"
-for tool in xrandr xdotool xwininfo; do
+for tool in xrandr xdotool xwininfo xtrace; do
   command -v "$tool" >/dev/null || fail "$tool is not installed"
 done
 xvfb_screen=2560x1024x24 start_xvfb
@@ -47,5 +48,26 @@ start_game "$game"
 inside "$win" 1560 2560 || fail "with the pointer on no monitor the main window is not on the primary: $(where "$win")"
 quit_game
 [ ! -s "$work/err" ] || fail "the game wrote on standard error: $(cat "$work/err")"
+
+# _NET_ACTIVE_WINDOW with time 0 is passed over by focus-stealing prevention: the request must
+# carry the latest time the server gave. xtrace stands between the game and the server as a
+# display of its own and logs every request.
+say "About opened again is raised with a server timestamp"
+proxy=50
+while [ -e "/tmp/.X11-unix/X$proxy" ]; do proxy=$((proxy + 1)); done
+xtrace -n -k -D ":$proxy" -d "$DISPLAY" -o "$work/xtrace.log" >/dev/null 2>&1 &
+e2e_pids+=("$!")
+wait_until 10 test -e "/tmp/.X11-unix/X$proxy" || fail "xtrace did not start"
+xdotool mousemove 300 500
+start_game env DISPLAY=":$proxy" "$game"
+click_about
+game_window About >/dev/null || fail "About did not open"
+click_about
+# The data's second word, after the source (1, an application), is the timestamp.
+activation() { grep '_NET_ACTIVE_WINDOW' "$work/xtrace.log" | grep -o 'data=0x01,0x00,0x00,0x00,[^;]*' | tail -n1; }
+wait_until 5 eval '[ -n "$(activation)" ]' || fail "raising About sent no _NET_ACTIVE_WINDOW"
+[[ "$(activation)" != data=0x01,0x00,0x00,0x00,0x00,0x00,0x00,0x00,* ]] \
+  || fail "_NET_ACTIVE_WINDOW was sent with time 0: $(activation)"
+quit_game
 
 echo "x11 monitors e2e: passed"
