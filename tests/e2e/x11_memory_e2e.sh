@@ -18,9 +18,11 @@ for tool in xdotool import convert compare; do
 done
 start_xvfb
 
-# Where the game starts to fail is between 8 and 32 MiB here; past that, a few larger ones.
+# The edges lie between 10 and 26 MiB here (fontconfig crashed, when it ran out while reading
+# its configuration, in a band of 200 KiB about 16.7 MiB): that range in steps of 500 KiB, and a
+# few limits below and above it.
 limits=("$@")
-[ ${#limits[@]} -gt 0 ] || limits=($(seq 8000 1000 32000) 40000 50000 60000)
+[ ${#limits[@]} -gt 0 ] || limits=(8000 9000 $(seq 10000 500 26000) 32000 40000 60000)
 shown=0 refused=0
 for kib in "${limits[@]}"; do
   (ulimit -v "$kib" && exec "$game") >"$work/out" 2>"$work/err" </dev/null &
