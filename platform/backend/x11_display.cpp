@@ -5,11 +5,8 @@
 #include "platform/backend/scale.h"
 #include "platform/backend/x11_events.h"
 #include "platform/backend/x11_pixels.h"
+#include "platform/backend/x11_shared_image.h"
 
-#include <sys/ipc.h>
-#include <sys/mman.h>
-#include <sys/shm.h>
-#include <sys/socket.h>
 #include <unistd.h>
 #include <xcb/randr.h>
 #include <xcb/shm.h>
@@ -217,11 +214,6 @@ void sendToRoot(xcb_connection_t* c, xcb_window_t root, const xcb_client_message
     xcb_send_event(c, 0, root, kToRoot, reinterpret_cast<const char*>(&message));
 }
 
-const uint32_t* pixelAt(const Canvas& canvas, int x, int y) {
-    return canvas.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(canvas.width) +
-           static_cast<size_t>(x);
-}
-
 // Every visual of the screen, with its depth's bits per pixel from the setup's pixmap formats.
 std::vector<X11VisualCandidate> visualsOf(const xcb_setup_t* setup, const xcb_screen_t& screen) {
     std::map<uint8_t, int> bitsPerPixel;
@@ -244,168 +236,6 @@ int scanlinePad(const xcb_setup_t* setup, uint8_t depth) {
     return 32;
 }
 
-// The ways pixels reach the server, fastest first; each falls to the next where it fails.
-enum class PixelPath { Memfd, Sysv, PutImage };
-
-// PELLMARK_X11_PIXELS=memfd, sysv or putimage starts lower down, for tests and troubleshooting.
-PixelPath firstPixelPath() {
-    const char* wanted = std::getenv("PELLMARK_X11_PIXELS");
-    const std::string_view path = wanted ? wanted : "";
-    if (path == "sysv") return PixelPath::Sysv;
-    if (path == "putimage") return PixelPath::PutImage;
-    return PixelPath::Memfd;
-}
-
-// Memory mapped here that the server maps too: a memfd's pages or a System V segment.
-class SharedMemory {
-public:
-    SharedMemory(void* base, size_t bytes, bool systemV) : base_(base), bytes_(bytes), systemV_(systemV) {}
-    ~SharedMemory() {
-        if (systemV_)
-            shmdt(base_);
-        else
-            munmap(base_, bytes_);
-    }
-    SharedMemory(const SharedMemory&) = delete;
-    SharedMemory& operator=(const SharedMemory&) = delete;
-    uint8_t* bytes() const { return static_cast<uint8_t*>(base_); }
-
-private:
-    void* base_;
-    size_t bytes_;
-    bool systemV_;
-};
-
-// Attached memory and its segment: null where the system has no memory for it or the server
-// cannot attach it (a remote display). The file descriptor goes to the server, and xcb closes it.
-std::shared_ptr<SharedMemory> attachMemfd(xcb_connection_t* c, xcb_shm_seg_t segment, size_t bytes) {
-    const int fd = memfd_create("pellmark-window", MFD_CLOEXEC);
-    if (fd < 0) return nullptr;
-    void* base = ftruncate(fd, static_cast<off_t>(bytes)) == 0
-                     ? mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)
-                     : MAP_FAILED;
-    if (base == MAP_FAILED) {
-        close(fd);
-        return nullptr;
-    }
-    std::shared_ptr<SharedMemory> memory;
-    try {
-        memory = std::make_shared<SharedMemory>(base, bytes, false);
-    } catch (const std::bad_alloc&) {
-        munmap(base, bytes);
-        close(fd);
-        return nullptr;
-    }
-    Reply<xcb_generic_error_t> error(xcb_request_check(c, xcb_shm_attach_fd_checked(c, segment, fd, 1)));
-    return error ? nullptr : memory;
-}
-
-std::shared_ptr<SharedMemory> attachSystemV(xcb_connection_t* c, xcb_shm_seg_t segment, size_t bytes) {
-    const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-    if (id < 0) return nullptr;
-    void* base = shmat(id, nullptr, 0);
-    std::shared_ptr<SharedMemory> memory;
-    if (base != reinterpret_cast<void*>(-1)) {
-        try {
-            memory = std::make_shared<SharedMemory>(base, bytes, true);
-        } catch (const std::bad_alloc&) {
-            shmdt(base);
-        }
-    }
-    Reply<xcb_generic_error_t> error;
-    if (memory)
-        error.reset(xcb_request_check(c, xcb_shm_attach_checked(c, segment, static_cast<uint32_t>(id), 1)));
-    // Both sides hold it now: it goes with the last detach, even if we crash.
-    shmctl(id, IPC_RMID, nullptr);
-    return error ? nullptr : memory;
-}
-
-// The server's copy of one window's pixels, in the server's format, read by MIT-SHM puts.
-class SharedImage {
-public:
-    static std::unique_ptr<SharedImage> create(xcb_connection_t* c, PixelPath path, int width, int height,
-                                               size_t stride) {
-        const size_t bytes = std::max<size_t>(stride * static_cast<size_t>(height), 4);
-        const xcb_shm_seg_t segment = xcb_generate_id(c);
-        std::shared_ptr<SharedMemory> memory =
-            path == PixelPath::Memfd ? attachMemfd(c, segment, bytes) : attachSystemV(c, segment, bytes);
-        if (!memory) return nullptr;
-        auto* image = new (std::nothrow) SharedImage(c, segment, std::move(memory), width, height, stride);
-        if (!image) xcb_shm_detach(c, segment);
-        return std::unique_ptr<SharedImage>(image);
-    }
-    ~SharedImage() {
-        if (reading_) xcb_discard_reply(c_, reading_->sequence);
-        xcb_shm_detach(c_, segment_);
-    }
-    SharedImage(const SharedImage&) = delete;
-    SharedImage& operator=(const SharedImage&) = delete;
-
-    bool fits(int width, int height) const { return width == width_ && height == height_; }
-    bool fits(const Canvas& canvas) const { return fits(canvas.width, canvas.height); }
-    // The canvas is this memory itself: a present then copies nothing.
-    bool isCanvasOf(const Canvas& canvas) const {
-        return fits(canvas) && reinterpret_cast<const uint8_t*>(canvas.pixels.data()) == memory_->bytes();
-    }
-    // The memory, for a canvas to draw into; it stays mapped while the canvas holds it.
-    std::shared_ptr<uint32_t> lend() const {
-        return std::shared_ptr<uint32_t>(memory_, reinterpret_cast<uint32_t*>(memory_->bytes()));
-    }
-
-    // Writes the areas of the canvas in the server's format, unless the canvas is this memory.
-    void copy(const Canvas& canvas, std::span<const Rect> areas, const X11PixelConverter& converter) {
-        if (isCanvasOf(canvas)) return;
-        awaitServer();
-        const size_t size = static_cast<size_t>(converter.format().bytesPerPixel());
-        const bool same = sameAsCanvas(converter.format());
-        for (const Rect& r : areas)
-            for (int y = r.y; y < r.y + r.h; ++y) {
-                uint8_t* out =
-                    memory_->bytes() + static_cast<size_t>(y) * stride_ + static_cast<size_t>(r.x) * size;
-                if (same)
-                    std::memcpy(out, pixelAt(canvas, r.x, y), static_cast<size_t>(r.w) * 4);
-                else
-                    converter.row(pixelAt(canvas, r.x, y), static_cast<size_t>(r.w), out);
-            }
-    }
-
-    // Has the server put the areas on the window.
-    void put(xcb_window_t window, xcb_gcontext_t gc, uint8_t depth, std::span<const Rect> areas) {
-        for (const Rect& r : areas)
-            xcb_shm_put_image(c_, window, gc, u16(width_), u16(height_), u16(r.x), u16(r.y), u16(r.w),
-                              u16(r.h), s16(r.x), s16(r.y), depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, segment_, 0);
-        // The server takes requests in order: once this one is answered, the puts have been read.
-        if (reading_) xcb_discard_reply(c_, reading_->sequence);
-        reading_ = xcb_get_input_focus(c_);
-    }
-
-private:
-    SharedImage(xcb_connection_t* c, xcb_shm_seg_t segment, std::shared_ptr<SharedMemory> memory, int width,
-                int height, size_t stride)
-        : c_(c),
-          segment_(segment),
-          memory_(std::move(memory)),
-          width_(width),
-          height_(height),
-          stride_(stride) {}
-
-    // The server may still be reading the last present: the memory is not ours until it has.
-    // By the next present the answer has long arrived, so this rarely waits.
-    void awaitServer() {
-        if (!reading_) return;
-        std::free(xcb_get_input_focus_reply(c_, *reading_, nullptr));
-        reading_.reset();
-    }
-
-    xcb_connection_t* c_;
-    xcb_shm_seg_t segment_;
-    std::shared_ptr<SharedMemory> memory_;
-    int width_;
-    int height_;
-    size_t stride_;
-    std::optional<xcb_get_input_focus_cookie_t> reading_;
-};
-
 // RandR's GetMonitors as xcb-randr sends it, but from a zeroed request: xcb-randr's own leaves
 // the three padding bytes after get_active unset, and sends them.
 xcb_randr_get_monitors_cookie_t getMonitors(xcb_connection_t* c, xcb_window_t root) {
@@ -419,14 +249,6 @@ xcb_randr_get_monitors_cookie_t getMonitors(xcb_connection_t* c, xcb_window_t ro
     parts[2].iov_len = sizeof out;
     parts[3].iov_len = -sizeof out & 3;
     return {xcb_send_request(c, 0, parts.data() + 2, &request)};
-}
-
-// The connection runs over a local socket, which can carry the memfd's descriptor.
-bool localSocket(xcb_connection_t* c) {
-    sockaddr_storage address{};
-    socklen_t length = sizeof address;
-    return getsockname(xcb_get_file_descriptor(c), reinterpret_cast<sockaddr*>(&address), &length) == 0 &&
-           address.ss_family == AF_UNIX;
 }
 
 struct OurWindow {
