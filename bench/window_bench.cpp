@@ -18,6 +18,7 @@
 #include "platform/backend/display.h"
 #include "platform/backend/scale.h"
 #include "platform/backend/x11_display.h"
+#include "platform/backend/x11_pixels.h"
 #include "platform/toolkit/toolkit.h"
 #include "platform/testing/memory_display.h"
 #include "platform/testing/testing.h"
@@ -202,14 +203,42 @@ public:
             static_cast<size_t>(xcb_get_image_data_length(reply)) == count * 4) {
             shown.resize(box.w, box.h, 0);
             std::memcpy(shown.pixels.data(), xcb_get_image_data(reply), count * 4);
+            depth_ = 24;
+        }
+        // At depth 16 the values stay 5-6-5, rows padded to 32 bits; compared through shownValue.
+        const size_t stride = (static_cast<size_t>(box.w) * 2 + 3) / 4 * 4;
+        if (reply && reply->depth == 16 &&
+            static_cast<size_t>(xcb_get_image_data_length(reply)) == stride * static_cast<size_t>(box.h)) {
+            shown.resize(box.w, box.h, 0);
+            const uint8_t* data = xcb_get_image_data(reply);
+            for (int y = 0; y < box.h; ++y)
+                for (int x = 0; x < box.w; ++x) {
+                    uint16_t value;
+                    std::memcpy(&value, data + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 2,
+                                2);
+                    shown.at(x, y) = value;
+                }
+            depth_ = 16;
         }
         std::free(reply);
         return shown;
     }
 
+    // The value the server holds for a canvas pixel at the depth last read.
+    uint32_t shownValue(uint32_t argb) const {
+        static const X11PixelConverter rgb565(X11PixelFormat{0xf800, 0x7e0, 0x1f, 16, false, 0});
+        return depth_ == 16 ? rgb565.pixel(argb) : argb & 0xffffff;
+    }
+
 private:
     xcb_connection_t* c_;
+    int depth_ = 24;
 };
+
+ServerReader& serverReader() {
+    static ServerReader reader;
+    return reader;
+}
 
 int mainScale() { return testWindowScale(mainWindowObject); }
 
@@ -219,8 +248,7 @@ Canvas shownBox(Rect points) {
     const Rect box = scaled(points, mainScale());
     Canvas part;
     if (!memoryDisplay()) {
-        static ServerReader reader;
-        part = reader.read(testWindowHandle(mainWindowObject), box);
+        part = serverReader().read(testWindowHandle(mainWindowObject), box);
     } else {
         const Canvas shown = testWindowPixels(mainWindowObject);
         if (shown.width < box.x + box.w || shown.height < box.y + box.h) return part;
@@ -245,7 +273,8 @@ bool cellShows(int row, int column, Mark mark) {
     for (int y = 0; y < picture->height * s; ++y)
         for (int x = 0; x < picture->width * s; ++x) {
             const uint32_t want = picture->at(x / s, y / s);
-            if ((want >> 24) >= 128 && shown.at(x0 + x, y0 + y) != (want & 0xffffff)) return false;
+            const uint32_t value = memoryDisplay() ? want & 0xffffff : serverReader().shownValue(want);
+            if ((want >> 24) >= 128 && shown.at(x0 + x, y0 + y) != value) return false;
         }
     return true;
 }

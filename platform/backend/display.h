@@ -82,6 +82,16 @@ public:
     // The icon the server shows for every window opened after this call.
     virtual void setIcons(std::span<const IconImage> icons) { (void)icons; }
 
+    // Memory for an open window's canvas of width × height pixels that the server reads as it
+    // is, so that a present copies nothing; null where the display has none to offer, and the
+    // canvas then keeps pixels of its own. The memory stays valid for as long as it is held.
+    virtual std::shared_ptr<uint32_t> canvasMemory(DisplayHandle window, int width, int height) {
+        (void)window;
+        (void)width;
+        (void)height;
+        return nullptr;
+    }
+
     // Puts the given areas of the canvas on the window, as one update. The areas are inside the
     // canvas, which has the window's size.
     virtual void present(DisplayHandle window, const Canvas& canvas, std::span<const Rect> areas) = 0;

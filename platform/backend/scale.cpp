@@ -70,3 +70,16 @@ int fitScale(int wished, int width, int height, int screenWidth, int screenHeigh
         if (int64_t{width} * scale <= screenWidth && int64_t{height} * scale <= screenHeight) return scale;
     return 1;
 }
+
+Rect monitorFor(std::span<const MonitorArea> monitors, std::optional<std::pair<int, int>> point, Rect whole) {
+    if (point)
+        for (const MonitorArea& m : monitors)
+            if (m.area.contains(point->first, point->second)) return m.area;
+    for (const MonitorArea& m : monitors)
+        if (m.primary) return m.area;
+    return monitors.empty() ? whole : monitors.front().area;
+}
+
+std::pair<int, int> centredIn(Rect area, int width, int height) {
+    return {area.x + std::max(0, (area.w - width) / 2), area.y + std::max(0, (area.h - height) / 2)};
+}

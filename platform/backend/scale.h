@@ -1,8 +1,12 @@
 // How many pixels a window draws per point: read from the user's settings, fitted to the screen.
 #pragma once
 
+#include "platform/draw/rect.h"
+
 #include <optional>
+#include <span>
 #include <string_view>
+#include <utility>
 
 // A scale from an environment variable's value: a whole number above 0 (more than the largest
 // scale counts as the largest). Null, empty, "abc", "1.5", "0" and "-2" give nothing.
@@ -19,3 +23,15 @@ std::optional<int> scaleOverride();
 // The largest scale up to `wished` at which a window of width × height points fits on a screen
 // of the given pixels; 1 when none does. An unknown screen (0 wide or high) takes `wished`.
 int fitScale(int wished, int width, int height, int screenWidth, int screenHeight);
+
+// One monitor of a screen, in the screen's pixels.
+struct MonitorArea {
+    Rect area;
+    bool primary = false;
+};
+// Where a new window goes: the monitor holding the point, else the primary one, else the first;
+// `whole` (the screen) where there are none.
+Rect monitorFor(std::span<const MonitorArea> monitors, std::optional<std::pair<int, int>> point, Rect whole);
+// The top-left corner of a width × height window centred on the area; one larger than the area
+// starts at its top-left corner.
+std::pair<int, int> centredIn(Rect area, int width, int height);

@@ -1,20 +1,25 @@
-// The X11 back end through xcb: windows as managers expect them, pixels by MIT-SHM or PutImage, events.
+// The X11 back end through xcb: windows as managers expect them, pixels in the server's format by
+// MIT-SHM (memfd or System V) or PutImage, placement on the pointer's monitor, events and errors.
 #include "platform/backend/x11_display.h"
 
 #include "platform/backend/scale.h"
 #include "platform/backend/x11_events.h"
+#include "platform/backend/x11_pixels.h"
+#include "platform/backend/x11_shared_image.h"
 
-#include <sys/ipc.h>
-#include <sys/shm.h>
 #include <unistd.h>
+#include <xcb/randr.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <new>
 #include <optional>
 #include <set>
 #include <span>
@@ -72,9 +77,23 @@ uint16_t u16(int v) { return static_cast<uint16_t>(v); }
 int16_t s16(int v) { return static_cast<int16_t>(v); }
 int windowSide(int side) { return std::clamp(side, 1, kMaxSide); }
 
+// What $DISPLAY names; empty when it names nothing (xcb then tries nothing).
 std::string displayName() {
     const char* name = std::getenv("DISPLAY");
-    return name && *name ? name : ":0";
+    return name ? name : "";
+}
+
+// What xcb's connection error codes mean.
+std::string connectionError(int code) {
+    switch (code) {
+    case XCB_CONN_ERROR: return "the server cannot be reached or refused the connection";
+    case XCB_CONN_CLOSED_EXT_NOTSUPPORTED: return "an extension is not supported";
+    case XCB_CONN_CLOSED_MEM_INSUFFICIENT: return "no memory for the connection";
+    case XCB_CONN_CLOSED_REQ_LEN_EXCEED: return "a request was too long";
+    case XCB_CONN_CLOSED_PARSE_ERR: return "the name is not a display name";
+    case XCB_CONN_CLOSED_INVALID_SCREEN: return "the display has no such screen";
+    default: return "xcb error " + std::to_string(code);
+    }
 }
 
 // The intern requests all go out before the first reply is awaited: one round trip for the lot.
@@ -179,13 +198,12 @@ struct Properties {
     void type(AtomId kind) const { cards(atoms[NetWmWindowType], XCB_ATOM_ATOM, std::array{atoms[kind]}); }
 };
 
-// An unmapped window of the root's depth and visual, centred on the screen.
+// An unmapped window of the root's depth and visual, centred on the screen: the message box.
 xcb_window_t createCentred(xcb_connection_t* c, const xcb_screen_t& screen, int width, int height,
-                           uint32_t events) {
+                           uint32_t background, uint32_t events) {
     const xcb_window_t window = xcb_generate_id(c);
-    const int x = std::max(0, (screen.width_in_pixels - width) / 2);
-    const int y = std::max(0, (screen.height_in_pixels - height) / 2);
-    const std::array<uint32_t, 2> values{kGrey, events};
+    const auto [x, y] = centredIn({0, 0, screen.width_in_pixels, screen.height_in_pixels}, width, height);
+    const std::array<uint32_t, 2> values{background, events};
     xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen.root, s16(x), s16(y), u16(width), u16(height),
                       0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
                       XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values.data());
@@ -196,97 +214,113 @@ void sendToRoot(xcb_connection_t* c, xcb_window_t root, const xcb_client_message
     xcb_send_event(c, 0, root, kToRoot, reinterpret_cast<const char*>(&message));
 }
 
-const uint32_t* pixelAt(const Canvas& canvas, int x, int y) {
-    return &canvas
-                .pixels[static_cast<size_t>(y) * static_cast<size_t>(canvas.width) + static_cast<size_t>(x)];
+// Every visual of the screen, with its depth's bits per pixel from the setup's pixmap formats.
+std::vector<X11VisualCandidate> visualsOf(const xcb_setup_t* setup, const xcb_screen_t& screen) {
+    std::map<uint8_t, int> bitsPerPixel;
+    const xcb_format_t* formats = xcb_setup_pixmap_formats(setup);
+    for (int i = 0; i < xcb_setup_pixmap_formats_length(setup); ++i)
+        bitsPerPixel[formats[i].depth] = formats[i].bits_per_pixel;
+    std::vector<X11VisualCandidate> visuals;
+    for (auto d = xcb_screen_allowed_depths_iterator(&screen); d.rem; xcb_depth_next(&d))
+        for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
+            visuals.push_back({v.data->visual_id, d.data->depth, v.data->_class, v.data->red_mask,
+                               v.data->green_mask, v.data->blue_mask, bitsPerPixel[d.data->depth],
+                               v.data->visual_id == screen.root_visual});
+    return visuals;
 }
 
-struct Detach {
-    void operator()(void* address) const { shmdt(address); }
-};
-using Mapping = std::unique_ptr<void, Detach>;
+int scanlinePad(const xcb_setup_t* setup, uint8_t depth) {
+    const xcb_format_t* formats = xcb_setup_pixmap_formats(setup);
+    for (int i = 0; i < xcb_setup_pixmap_formats_length(setup); ++i)
+        if (formats[i].depth == depth) return std::max<int>(formats[i].scanline_pad, 8);
+    return 32;
+}
 
-// A shared memory segment the server reads one window's pixels from, laid out as the canvas.
-class SharedImage {
-public:
-    // Null when the system has no memory for it or the server cannot attach it (a remote display).
-    static std::unique_ptr<SharedImage> create(xcb_connection_t* c, int width, int height) {
-        const int id = shmget(IPC_PRIVATE, static_cast<size_t>(width) * static_cast<size_t>(height) * 4,
-                              IPC_CREAT | 0600);
-        if (id < 0) return nullptr;
-        Mapping memory(shmat(id, nullptr, 0));
-        if (memory.get() == reinterpret_cast<void*>(-1)) memory.release();
-        const xcb_shm_seg_t segment = xcb_generate_id(c);
-        Reply<xcb_generic_error_t> error;
-        if (memory) error.reset(xcb_request_check(c, xcb_shm_attach_checked(c, segment, id, 1)));
-        // Both sides hold it now: it goes with the last detach, even if we crash.
-        shmctl(id, IPC_RMID, nullptr);
-        if (!memory || error) return nullptr;
-        return std::unique_ptr<SharedImage>(new SharedImage(c, segment, std::move(memory), width, height));
-    }
-    ~SharedImage() {
-        if (reading_) xcb_discard_reply(c_, reading_->sequence);
-        xcb_shm_detach(c_, segment_);
-    }
-    SharedImage(const SharedImage&) = delete;
-    SharedImage& operator=(const SharedImage&) = delete;
+// RandR's GetMonitors as xcb-randr sends it, but from a zeroed request: xcb-randr's own leaves
+// the three padding bytes after get_active unset, and sends them.
+xcb_randr_get_monitors_cookie_t getMonitors(xcb_connection_t* c, xcb_window_t root) {
+    static const xcb_protocol_request_t request{2, &xcb_randr_id, XCB_RANDR_GET_MONITORS, 0};
+    xcb_randr_get_monitors_request_t out;
+    std::memset(&out, 0, sizeof out);
+    out.window = root;
+    out.get_active = 1;
+    std::array<iovec, 4> parts{};
+    parts[2].iov_base = &out;
+    parts[2].iov_len = sizeof out;
+    parts[3].iov_len = -sizeof out & 3;
+    return {xcb_send_request(c, 0, parts.data() + 2, &request)};
+}
 
-    bool fits(const Canvas& canvas) const { return canvas.width == width_ && canvas.height == height_; }
-
-    // Copies the areas in and has the server put them on the window.
-    void put(xcb_window_t window, xcb_gcontext_t gc, uint8_t depth, const Canvas& canvas,
-             std::span<const Rect> areas) {
-        awaitServer();
-        auto* pixels = static_cast<uint32_t*>(memory_.get());
-        for (const Rect& r : areas)
-            for (int y = r.y; y < r.y + r.h; ++y)
-                std::memcpy(pixels + static_cast<size_t>(y) * width_ + r.x, pixelAt(canvas, r.x, y),
-                            static_cast<size_t>(r.w) * 4);
-        for (const Rect& r : areas)
-            xcb_shm_put_image(c_, window, gc, u16(width_), u16(height_), u16(r.x), u16(r.y), u16(r.w),
-                              u16(r.h), s16(r.x), s16(r.y), depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, segment_, 0);
-        // The server takes requests in order: once this one is answered, the puts have been read.
-        reading_ = xcb_get_input_focus(c_);
-    }
-
-private:
-    SharedImage(xcb_connection_t* c, xcb_shm_seg_t segment, Mapping memory, int width, int height)
-        : c_(c), segment_(segment), memory_(std::move(memory)), width_(width), height_(height) {}
-
-    // The server may still be reading the last present: the memory is not ours until it has.
-    // By the next present the answer has long arrived, so this rarely waits.
-    void awaitServer() {
-        if (!reading_) return;
-        std::free(xcb_get_input_focus_reply(c_, *reading_, nullptr));
-        reading_.reset();
-    }
-
-    xcb_connection_t* c_;
-    xcb_shm_seg_t segment_;
-    Mapping memory_;
-    int width_;
-    int height_;
-    std::optional<xcb_get_input_focus_cookie_t> reading_;
+struct OurWindow {
+    std::unique_ptr<SharedImage> image;
+    int width = 0;
+    int height = 0;
 };
 
 class X11Display final : public Display {
 public:
-    X11Display(Connection connection, xcb_screen_t& screen)
-        : connection_(std::move(connection)), c_(connection_.get()), screen_(screen) {
+    X11Display(Connection connection, xcb_screen_t& screen, const X11VisualCandidate& visual,
+               const X11PixelFormat& format)
+        : connection_(std::move(connection)),
+          c_(connection_.get()),
+          screen_(screen),
+          visual_(visual),
+          converter_(format),
+          pad_(scanlinePad(xcb_get_setup(c_), visual.depth)),
+          path_(firstPixelPath()) {
         xcb_prefetch_extension_data(c_, &xcb_shm_id);
+        xcb_prefetch_extension_data(c_, &xcb_randr_id);
         xcb_prefetch_maximum_request_length(c_);
         atoms_ = internAtoms(c_);
         const xcb_query_extension_reply_t* shm = xcb_get_extension_data(c_, &xcb_shm_id);
-        shm_ = shm && shm->present;
+        if (shm && shm->present) {
+            codes_.shmMajor = shm->major_opcode;
+            codes_.shmFirstError = shm->first_error;
+            shmVersion_ = xcb_shm_query_version(c_);
+        } else {
+            path_ = PixelPath::PutImage;
+        }
+        const xcb_query_extension_reply_t* randr = xcb_get_extension_data(c_, &xcb_randr_id);
+        if (randr && randr->present) {
+            codes_.randrMajor = randr->major_opcode;
+            codes_.randrFirstError = randr->first_error;
+            randrVersion_ = xcb_randr_query_version(c_, 1, 5);
+        }
         maxRequest_ = static_cast<size_t>(xcb_get_maximum_request_length(c_)) * 4;
+        // A window of another visual than the root's needs a colormap of its own, and its GC a
+        // drawable of its depth.
+        xcb_drawable_t drawable = screen_.root;
+        if (visual_.id != screen_.root_visual) {
+            colormap_ = xcb_generate_id(c_);
+            xcb_create_colormap(c_, XCB_COLORMAP_ALLOC_NONE, colormap_, screen_.root, visual_.id);
+        }
+        if (visual_.depth != screen_.root_depth) {
+            drawable = xcb_generate_id(c_);
+            xcb_create_pixmap(c_, visual_.depth, drawable, screen_.root, 1, 1);
+        }
         const uint32_t noExposures = 0;
-        xcb_create_gc(c_, gc_, screen_.root, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+        xcb_create_gc(c_, gc_, drawable, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+        if (drawable != screen_.root) xcb_free_pixmap(c_, drawable);
     }
 
     ~X11Display() override {
-        for (const auto& [window, shared] : windows_) xcb_destroy_window(c_, window);
+        if (shmVersion_) xcb_discard_reply(c_, shmVersion_->sequence);
+        if (randrVersion_) xcb_discard_reply(c_, randrVersion_->sequence);
+        for (const auto& [window, ours] : windows_) xcb_destroy_window(c_, window);
         windows_.clear();
         xcb_free_gc(c_, gc_);
+        if (colormap_) xcb_free_colormap(c_, colormap_);
+    }
+
+    // The strips PutImage sends are made in memory taken now (and touched only when used): the
+    // program may later have none to spare. False when there is none now.
+    bool reserveStrips() {
+        try {
+            strip_.reserve(kStripBytes);
+            return true;
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
     }
 
     // One scale for every window of the display, read once: the user's variables, else the
@@ -303,9 +337,34 @@ public:
     }
 
     DisplayHandle openWindow(const WindowSpec& wanted) override {
-        if (lost()) return 0;
+        if (lost()) {
+            std::fprintf(stderr, "pellmark: cannot open a window: the connection to the %s is lost\n",
+                         name().c_str());
+            return 0;
+        }
         const int width = windowSide(wanted.width), height = windowSide(wanted.height);
-        const xcb_window_t window = createCentred(c_, screen_, width, height, kEvents);
+        const Rect monitor = wanted.parent ? monitorOf(wanted.parent) : monitorOfPointer();
+        const auto [x, y] = centredIn(monitor, width, height);
+        const xcb_window_t window = xcb_generate_id(c_);
+        const std::array<uint32_t, 4> values{converter_.pixel(kGrey), 0, kEvents, colormap_};
+        const uint32_t mask =
+            XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK | (colormap_ ? XCB_CW_COLORMAP : 0);
+        Reply<xcb_generic_error_t> error(xcb_request_check(
+            c_, xcb_create_window_checked(c_, visual_.depth, window, screen_.root, s16(x), s16(y), u16(width),
+                                          u16(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, visual_.id, mask,
+                                          values.data())));
+        if (error) {
+            std::fprintf(stderr, "pellmark: cannot open a window of %d x %d pixels: %s\n", width, height,
+                         describeX11Error(*error, codes_).c_str());
+            return 0;
+        }
+        try {
+            windows_[window] = OurWindow{nullptr, width, height};
+        } catch (const std::bad_alloc&) {
+            xcb_destroy_window(c_, window);
+            std::fprintf(stderr, "pellmark: cannot open a window: no memory\n");
+            return 0;
+        }
         if (!leader_ && !wanted.parent) leader_ = window;
         const Properties p{c_, atoms_, window};
         p.title(wanted.title);
@@ -316,7 +375,6 @@ public:
         if (wanted.parent) p.cards(XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, std::array{wanted.parent});
         p.type(wanted.parent ? NetWmWindowTypeDialog : NetWmWindowTypeNormal);
         xcb_map_window(c_, window);
-        windows_[window];
         return window;
     }
 
@@ -324,23 +382,28 @@ public:
         if (!windows_.erase(window)) return;
         xcb_destroy_window(c_, window);
         closed_.insert(window);
+        gone_.insert(window);
+        pendingActivation_.erase(window);
         if (window == leader_) leader_ = 0;
     }
 
     // Mapping again brings back an iconified window; _NET_ACTIVE_WINDOW (source 1: an
-    // application) asks an EWMH manager to raise and focus it, other managers ignore it.
+    // application) asks an EWMH manager to raise and focus it, other managers ignore it. Its
+    // timestamp is the latest the server gave us: focus-stealing prevention passes over time 0.
+    // Before any has come, a property appended with nothing gets one, and the message goes
+    // with the news of that change.
     void raiseWindow(DisplayHandle window) override {
         if (!windows_.contains(window)) return;
         xcb_map_window(c_, window);
         const uint32_t above = XCB_STACK_MODE_ABOVE;
         xcb_configure_window(c_, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
-        xcb_client_message_event_t activate{};
-        activate.response_type = XCB_CLIENT_MESSAGE;
-        activate.format = 32;
-        activate.window = window;
-        activate.type = atoms_[NetActiveWindow];
-        activate.data.data32[0] = 1;
-        sendToRoot(c_, screen_.root, activate);
+        if (time_) {
+            activate(window);
+            return;
+        }
+        pendingActivation_.insert(window);
+        xcb_change_property(c_, XCB_PROP_MODE_APPEND, window, atoms_[NetWmPid], XCB_ATOM_CARDINAL, 32, 0,
+                            nullptr);
     }
 
     void setTitle(DisplayHandle window, const std::string& title) override {
@@ -349,9 +412,12 @@ public:
 
     // The hints go first: a manager would hold the window to the old size.
     void resizeWindow(DisplayHandle window, int width, int height, int) override {
-        if (!windows_.contains(window)) return;
+        auto it = windows_.find(window);
+        if (it == windows_.end()) return;
         width = windowSide(width);
         height = windowSide(height);
+        it->second.width = width;
+        it->second.height = height;
         Properties{c_, atoms_, window}.fixedSize(width, height);
         const std::array size{static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
         xcb_configure_window(c_, window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size.data());
@@ -365,23 +431,45 @@ public:
                 icons_.push_back(icon);
     }
 
+    // Where the server's format is the canvas's, the canvas can be the shared memory itself.
+    std::shared_ptr<uint32_t> canvasMemory(DisplayHandle window, int width, int height) override {
+        auto it = windows_.find(window);
+        if (it == windows_.end() || !sameAsCanvas(converter_.format()) || lost()) return nullptr;
+        std::unique_ptr<SharedImage>& image = it->second.image;
+        if (!image || !image->fits(width, height)) {
+            image.reset();
+            image = createImage(width, height);
+        }
+        return image ? image->lend() : nullptr;
+    }
+
     void present(DisplayHandle window, const Canvas& canvas, std::span<const Rect> areas) override {
         auto it = windows_.find(window);
         if (it == windows_.end()) return;
-        std::vector<Rect> shown;
+        std::array<Rect, kMaxAreas> kept;
+        size_t count = 0;
+        // Without allocating: a present must work when memory has run out. Areas past the last
+        // place join it.
         for (const Rect& r : areas)
-            if (Rect part = intersect(r, canvas.bounds()); !part.empty()) shown.push_back(part);
+            if (Rect part = intersect(r, canvas.bounds()); !part.empty()) {
+                if (count < kept.size())
+                    kept[count++] = part;
+                else
+                    kept.back() = unite(kept.back(), part);
+            }
+        const std::span<const Rect> shown(kept.data(), count);
         if (shown.empty()) return;
-        std::unique_ptr<SharedImage>& shared = it->second;
-        if (shm_ && (!shared || !shared->fits(canvas))) {
-            shared.reset();
-            shared = SharedImage::create(c_, canvas.width, canvas.height);
-            shm_ = shared != nullptr;  // a remote display, or no memory: PutImage from now on
+        std::unique_ptr<SharedImage>& image = it->second.image;
+        if (!image || !image->fits(canvas)) {
+            image.reset();
+            image = createImage(canvas.width, canvas.height);
         }
-        if (shared)
-            shared->put(window, gc_, screen_.root_depth, canvas, shown);
-        else
+        if (image) {
+            image->copy(canvas, shown, converter_);
+            image->put(window, gc_, visual_.depth, shown);
+        } else {
             for (const Rect& r : shown) putImage(window, canvas, r);
+        }
     }
 
     int descriptor() const override { return xcb_get_file_descriptor(c_); }
@@ -411,13 +499,27 @@ public:
     std::string name() const override { return "X display " + displayName(); }
 
 private:
-    static constexpr uint32_t kEvents =
-        XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
-        XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
-        XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW | XCB_EVENT_MASK_FOCUS_CHANGE;
+    static constexpr uint32_t kEvents = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS |
+                                        XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION |
+                                        XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
+                                        XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW |
+                                        XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    static constexpr size_t kStripBytes = 64 * 1024;
 
     // True when the event is news for the toolkit, then written to `out`.
     bool take(const xcb_generic_event_t& e, DisplayEvent& out) {
+        if (e.response_type == 0) {
+            reportError(reinterpret_cast<const xcb_generic_error_t&>(e));
+            return false;
+        }
+        if (const xcb_timestamp_t time = x11EventTime(e)) time_ = time;
+        if ((e.response_type & ~0x80) == XCB_PROPERTY_NOTIFY) {
+            xcb_property_notify_event_t news;
+            std::memcpy(&news, &e, sizeof news);
+            if (pendingActivation_.erase(news.window) && windows_.contains(news.window))
+                activate(news.window);
+            return false;
+        }
         const X11Meaning meaning =
             translateX11Event(e, {atoms_[WmProtocols], atoms_[WmDeleteWindow], atoms_[NetWmPing]});
         if (meaning.action == X11Meaning::AnswerPing) {
@@ -429,6 +531,8 @@ private:
         const xcb_window_t window = meaning.event.window;
         if (meaning.event.kind == DisplayEvent::Destroyed) {
             if (closed_.erase(window) || !windows_.erase(window)) return false;
+            gone_.insert(window);
+            pendingActivation_.erase(window);
             if (window == leader_) leader_ = 0;
         } else if (!windows_.contains(window)) {
             return false;
@@ -437,34 +541,155 @@ private:
         return true;
     }
 
-    // Without shared memory: PutImage in strips of rows, each within the longest request.
+    // Once for each request and error: what went wrong, and the program goes on. Errors about
+    // windows that are gone are the expected end of requests that crossed their destruction.
+    void reportError(const xcb_generic_error_t& error) {
+        if (gone_.contains(error.resource_id)) return;
+        const uint32_t key =
+            uint32_t{error.major_code} << 24 | uint32_t{error.minor_code} << 8 | error.error_code;
+        if (!reported_.insert(key).second) return;
+        std::fprintf(stderr, "pellmark: %s\n", describeX11Error(error, codes_).c_str());
+    }
+
+    void activate(xcb_window_t window) {
+        xcb_client_message_event_t activate{};
+        activate.response_type = XCB_CLIENT_MESSAGE;
+        activate.format = 32;
+        activate.window = window;
+        activate.type = atoms_[NetActiveWindow];
+        activate.data.data32[0] = 1;
+        activate.data.data32[1] = time_;
+        sendToRoot(c_, screen_.root, activate);
+    }
+
+    // Bytes of one row of an image `width` pixels wide, padded as the server reads it.
+    size_t stride(int width) const {
+        const size_t bits =
+            static_cast<size_t>(width) * static_cast<size_t>(converter_.format().bitsPerPixel);
+        const auto pad = static_cast<size_t>(pad_);
+        return (bits + pad - 1) / pad * pad / 8;
+    }
+
+    // Shared memory by the best way that still works; null where none does (PutImage then).
+    std::unique_ptr<SharedImage> createImage(int width, int height) {
+        if (path_ == PixelPath::Memfd && !memfdUsable()) path_ = PixelPath::Sysv;
+        while (path_ != PixelPath::PutImage) {
+            if (auto image = SharedImage::create(c_, path_, width, height, stride(width))) return image;
+            if (lost()) return nullptr;
+            path_ = path_ == PixelPath::Memfd ? PixelPath::Sysv : PixelPath::PutImage;
+        }
+        return nullptr;
+    }
+
+    // MIT-SHM 1.2 takes a descriptor, which only a local socket carries.
+    bool memfdUsable() {
+        if (shmVersion_) {
+            Reply<xcb_shm_query_version_reply_t> reply(
+                xcb_shm_query_version_reply(c_, *shmVersion_, nullptr));
+            shmVersion_.reset();
+            memfd_ = reply && (reply->major_version > 1 || reply->minor_version >= 2) && localSocket(c_);
+        }
+        return memfd_;
+    }
+
+    // The monitors RandR 1.5 reports, and the area of the one the window goes on.
+    std::vector<MonitorArea> monitors() {
+        if (randrVersion_) {
+            Reply<xcb_randr_query_version_reply_t> reply(
+                xcb_randr_query_version_reply(c_, *randrVersion_, nullptr));
+            randrVersion_.reset();
+            randr15_ = reply && (reply->major_version > 1 || reply->minor_version >= 5);
+        }
+        std::vector<MonitorArea> list;
+        if (!randr15_) return list;
+        Reply<xcb_randr_get_monitors_reply_t> reply(
+            xcb_randr_get_monitors_reply(c_, getMonitors(c_, screen_.root), nullptr));
+        if (!reply) return list;
+        for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem;
+             xcb_randr_monitor_info_next(&it))
+            list.push_back(
+                {{it.data->x, it.data->y, it.data->width, it.data->height}, it.data->primary != 0});
+        return list;
+    }
+    Rect wholeScreen() const { return {0, 0, screen_.width_in_pixels, screen_.height_in_pixels}; }
+
+    Rect monitorOfPointer() {
+        const xcb_query_pointer_cookie_t cookie = xcb_query_pointer(c_, screen_.root);
+        const std::vector<MonitorArea> list = monitors();
+        Reply<xcb_query_pointer_reply_t> pointer(xcb_query_pointer_reply(c_, cookie, nullptr));
+        std::optional<std::pair<int, int>> at;
+        if (pointer && pointer->same_screen) at = std::pair<int, int>{pointer->root_x, pointer->root_y};
+        return monitorFor(list, at, wholeScreen());
+    }
+
+    // A dialog goes on the monitor that holds the middle of its main window.
+    Rect monitorOf(xcb_window_t parent) {
+        auto it = windows_.find(parent);
+        const xcb_translate_coordinates_cookie_t cookie =
+            xcb_translate_coordinates(c_, parent, screen_.root, 0, 0);
+        const std::vector<MonitorArea> list = monitors();
+        Reply<xcb_translate_coordinates_reply_t> place(xcb_translate_coordinates_reply(c_, cookie, nullptr));
+        std::optional<std::pair<int, int>> at;
+        if (place && it != windows_.end())
+            at = std::pair<int, int>{place->dst_x + it->second.width / 2,
+                                     place->dst_y + it->second.height / 2};
+        return monitorFor(list, at, wholeScreen());
+    }
+
+    // Without shared memory: PutImage in strips of rows, each within the longest request and
+    // the strip buffer.
     void putImage(xcb_window_t window, const Canvas& canvas, Rect r) {
-        const size_t rowBytes = static_cast<size_t>(r.w) * 4;
-        const int rows = static_cast<int>(std::max<size_t>(1, (maxRequest_ - kPutImageHeader) / rowBytes));
+        const size_t rowBytes = stride(r.w);
+        try {
+            strip_.resize(std::max(strip_.capacity(), rowBytes));  // allocates only for a row past 64 KiB
+        } catch (const std::bad_alloc&) {
+            std::fprintf(stderr, "pellmark: no memory to send a row of %d pixels\n", r.w);
+            return;
+        }
+        const size_t room = std::min(strip_.size(), maxRequest_ - kPutImageHeader);
+        const int rows = static_cast<int>(std::max<size_t>(1, room / rowBytes));
+        const bool same = sameAsCanvas(converter_.format());
         for (int top = r.y; top < r.y + r.h; top += rows) {
             const int n = std::min(rows, r.y + r.h - top);
-            strip_.resize(static_cast<size_t>(n) * r.w);
-            for (int i = 0; i < n; ++i)
-                std::memcpy(&strip_[static_cast<size_t>(i) * r.w], pixelAt(canvas, r.x, top + i), rowBytes);
+            for (int i = 0; i < n; ++i) {
+                uint8_t* out = strip_.data() + static_cast<size_t>(i) * rowBytes;
+                if (same)
+                    std::memcpy(out, pixelAt(canvas, r.x, top + i), static_cast<size_t>(r.w) * 4);
+                else
+                    converter_.row(pixelAt(canvas, r.x, top + i), static_cast<size_t>(r.w), out);
+            }
             xcb_put_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, gc_, u16(r.w), u16(n), s16(r.x), s16(top), 0,
-                          screen_.root_depth, static_cast<uint32_t>(strip_.size() * 4),
-                          reinterpret_cast<const uint8_t*>(strip_.data()));
+                          visual_.depth, static_cast<uint32_t>(static_cast<size_t>(n) * rowBytes),
+                          strip_.data());
         }
     }
 
     Connection connection_;  // first in, last out: everything below goes through it
     xcb_connection_t* c_;
     xcb_screen_t& screen_;
+    X11VisualCandidate visual_;
+    X11PixelConverter converter_;
+    int pad_;                      // bits each image row is padded to
+    xcb_colormap_t colormap_ = 0;  // for a visual other than the root's
     std::optional<int> scale_;
     Atoms atoms_{};
-    bool shm_ = false;
+    X11ExtensionCodes codes_;
+    PixelPath path_;
+    std::optional<xcb_shm_query_version_cookie_t> shmVersion_;
+    bool memfd_ = false;
+    std::optional<xcb_randr_query_version_cookie_t> randrVersion_;
+    bool randr15_ = false;
     size_t maxRequest_ = 0;
     xcb_gcontext_t gc_ = xcb_generate_id(c_);
-    std::map<xcb_window_t, std::unique_ptr<SharedImage>> windows_;  // ours, with their shared memory
-    std::set<xcb_window_t> closed_;  // destroyed by closeWindow, their DestroyNotify yet to come
-    xcb_window_t leader_ = 0;        // the first main window: the group every window joins
-    std::vector<IconImage> icons_;   // _NET_WM_ICON of the windows opened from now on
-    std::vector<uint32_t> strip_;    // rows on their way to PutImage
+    std::map<xcb_window_t, OurWindow> windows_;
+    std::set<xcb_window_t> closed_;             // destroyed by closeWindow, their DestroyNotify yet to come
+    std::set<xcb_window_t> gone_;               // ours once, destroyed since: errors about them are expected
+    std::set<xcb_window_t> pendingActivation_;  // raised before any timestamp came
+    std::set<uint32_t> reported_;               // the errors already told, by request and code
+    xcb_timestamp_t time_ = 0;                  // the latest server time an event carried
+    xcb_window_t leader_ = 0;                   // the first main window: the group every window joins
+    std::vector<IconImage> icons_;              // _NET_WM_ICON of the windows opened from now on
+    std::vector<uint8_t> strip_;                // rows on their way to PutImage
 };
 
 // The message box's lines in "fixed", drawn again on every exposure.
@@ -515,19 +740,53 @@ void waitForDismissal(xcb_connection_t* c, xcb_window_t window, xcb_gcontext_t g
     }
 }
 
+// The grey of a window before its first present, as the root visual shows it; white where that
+// visual is not one we can write.
+uint32_t rootGrey(xcb_connection_t* c, const xcb_screen_t& screen) {
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    for (const X11VisualCandidate& v : visualsOf(setup, screen))
+        if (v.root)
+            if (std::optional<X11PixelFormat> format =
+                    x11PixelFormat(v, setup->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST))
+                return X11PixelConverter(*format).pixel(kGrey);
+    return screen.white_pixel;
+}
+
 }  // namespace
 
 std::unique_ptr<Display> openX11Display(std::string* error) {
+    const std::string name = displayName();
+    if (name.empty()) {
+        if (error) *error = "no X display: $DISPLAY is not set";
+        return nullptr;
+    }
     int number = 0;
-    Connection connection(xcb_connect(nullptr, &number));
+    Connection connection(xcb_connect(name.c_str(), &number));
     xcb_screen_t* screen = screenOf(connection.get(), number);
-    if (screen) return std::make_unique<X11Display>(std::move(connection), *screen);
-    if (error)
-        *error = std::getenv("DISPLAY")
-                     ? "cannot open the X display " + displayName() + " named by $DISPLAY" + " (xcb error " +
-                           std::to_string(xcb_connection_has_error(connection.get())) + ")"
-                     : "no X display: $DISPLAY is not set";
-    return nullptr;
+    if (!screen) {
+        if (error)
+            *error = "cannot open the X display " + name +
+                     " named by $DISPLAY: " + connectionError(xcb_connection_has_error(connection.get()));
+        return nullptr;
+    }
+    const xcb_setup_t* setup = xcb_get_setup(connection.get());
+    const std::vector<X11VisualCandidate> visuals = visualsOf(setup, *screen);
+    const std::optional<X11VisualCandidate> visual = chooseX11Visual(visuals);
+    if (!visual) {
+        if (error)
+            *error = "the X display " + name +
+                     " offers no TrueColor visual that windows could be drawn in (depth " +
+                     std::to_string(screen->root_depth) + ")";
+        return nullptr;
+    }
+    const std::optional<X11PixelFormat> format =
+        x11PixelFormat(*visual, setup->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST);
+    auto opened = std::make_unique<X11Display>(std::move(connection), *screen, *visual, *format);
+    if (!opened->reserveStrips()) {
+        if (error) *error = "no memory for the X display's pixels";
+        return nullptr;
+    }
+    return opened;
 }
 
 void showX11Message(const std::string& title, const std::string& message) {
@@ -547,7 +806,8 @@ void showX11Message(const std::string& title, const std::string& message) {
     const int height = windowSide(2 * kMargin + static_cast<int>(text->lines.size()) * text->lineHeight);
     const uint32_t events = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_BUTTON_PRESS |
                             XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-    const xcb_window_t window = createCentred(c, *screen, width, height, events);
+    const uint32_t grey = rootGrey(c, *screen);
+    const xcb_window_t window = createCentred(c, *screen, width, height, grey, events);
     const Properties p{c, atoms, window};
     p.title(title);
     p.identity(std::array{atoms[WmDeleteWindow]});
@@ -555,7 +815,7 @@ void showX11Message(const std::string& title, const std::string& message) {
     p.group(window);
     p.type(NetWmWindowTypeDialog);
     const xcb_gcontext_t gc = xcb_generate_id(c);
-    const std::array<uint32_t, 3> values{screen->black_pixel, kGrey, font};
+    const std::array<uint32_t, 3> values{screen->black_pixel, grey, font};
     xcb_create_gc(c, gc, window, XCB_GC_FOREGROUND | XCB_GC_BACKGROUND | XCB_GC_FONT, values.data());
     xcb_map_window(c, window);
     xcb_flush(c);

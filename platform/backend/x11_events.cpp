@@ -1,7 +1,10 @@
 // Turns xcb events into display events: buttons, motion, keys, damage, grabs, manager messages.
 #include "platform/backend/x11_events.h"
 
+#include <array>
+#include <cstdio>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -52,7 +55,104 @@ X11Meaning grabbed(xcb_window_t window, uint8_t mode) {
     return taken ? report(Kind::PointerLost, window) : X11Meaning{};
 }
 
+// The core requests this program makes, by major opcode.
+std::string_view coreRequest(uint8_t major) {
+    switch (major) {
+    case XCB_CREATE_WINDOW: return "CreateWindow";
+    case XCB_CHANGE_WINDOW_ATTRIBUTES: return "ChangeWindowAttributes";
+    case XCB_DESTROY_WINDOW: return "DestroyWindow";
+    case XCB_MAP_WINDOW: return "MapWindow";
+    case XCB_CONFIGURE_WINDOW: return "ConfigureWindow";
+    case XCB_INTERN_ATOM: return "InternAtom";
+    case XCB_CHANGE_PROPERTY: return "ChangeProperty";
+    case XCB_GET_PROPERTY: return "GetProperty";
+    case XCB_SEND_EVENT: return "SendEvent";
+    case XCB_QUERY_POINTER: return "QueryPointer";
+    case XCB_TRANSLATE_COORDINATES: return "TranslateCoordinates";
+    case XCB_GET_INPUT_FOCUS: return "GetInputFocus";
+    case XCB_OPEN_FONT: return "OpenFont";
+    case XCB_QUERY_FONT: return "QueryFont";
+    case XCB_CREATE_PIXMAP: return "CreatePixmap";
+    case XCB_FREE_PIXMAP: return "FreePixmap";
+    case XCB_CREATE_GC: return "CreateGC";
+    case XCB_FREE_GC: return "FreeGC";
+    case XCB_PUT_IMAGE: return "PutImage";
+    case XCB_IMAGE_TEXT_8: return "ImageText8";
+    case XCB_CREATE_COLORMAP: return "CreateColormap";
+    case XCB_FREE_COLORMAP: return "FreeColormap";
+    case XCB_QUERY_EXTENSION: return "QueryExtension";
+    default: return {};
+    }
+}
+
+std::string_view shmRequest(uint16_t minor) {
+    constexpr std::array<std::string_view, 8> names{"QueryVersion", "Attach",       "Detach",
+                                                    "PutImage",     "GetImage",     "CreatePixmap",
+                                                    "AttachFd",     "CreateSegment"};
+    return minor < names.size() ? names[minor] : std::string_view();
+}
+
+std::string_view randrRequest(uint16_t minor) {
+    if (minor == 0) return "QueryVersion";
+    if (minor == 42) return "GetMonitors";
+    return {};
+}
+
+std::string_view coreError(uint8_t code) {
+    constexpr std::array<std::string_view, 18> names{
+        "",          "BadRequest", "BadValue",    "BadWindow",   "BadPixmap", "BadAtom",
+        "BadCursor", "BadFont",    "BadMatch",    "BadDrawable", "BadAccess", "BadAlloc",
+        "BadColor",  "BadGC",      "BadIDChoice", "BadName",     "BadLength", "BadImplementation"};
+    return code < names.size() ? names[code] : std::string_view();
+}
+
 }  // namespace
+
+xcb_timestamp_t x11EventTime(const xcb_generic_event_t& e) {
+    switch (e.response_type & ~0x80) {
+    case XCB_KEY_PRESS:
+    case XCB_KEY_RELEASE:
+    case XCB_BUTTON_PRESS:
+    case XCB_BUTTON_RELEASE:
+    case XCB_MOTION_NOTIFY: return as<xcb_button_press_event_t>(e).time;
+    case XCB_ENTER_NOTIFY:
+    case XCB_LEAVE_NOTIFY: return as<xcb_enter_notify_event_t>(e).time;
+    case XCB_PROPERTY_NOTIFY: return as<xcb_property_notify_event_t>(e).time;
+    default: return 0;
+    }
+}
+
+std::string describeX11Error(const xcb_generic_error_t& error, const X11ExtensionCodes& codes) {
+    std::string_view request, extension, name = coreError(error.error_code);
+    if (codes.shmMajor && error.major_code == codes.shmMajor) {
+        extension = "MIT-SHM ";
+        request = shmRequest(error.minor_code);
+    } else if (codes.randrMajor && error.major_code == codes.randrMajor) {
+        extension = "RANDR ";
+        request = randrRequest(error.minor_code);
+    } else if (error.major_code < 128) {
+        request = coreRequest(error.major_code);
+    }
+    if (codes.shmFirstError && error.error_code == codes.shmFirstError) name = "BadShmSeg";
+    if (codes.randrFirstError && error.error_code >= codes.randrFirstError &&
+        error.error_code < codes.randrFirstError + 4) {
+        constexpr std::array<std::string_view, 4> randr{"BadOutput", "BadCrtc", "BadMode", "BadProvider"};
+        name = randr[error.error_code - codes.randrFirstError];
+    }
+    std::string line = "X error ";
+    line += name.empty() ? "of an unknown kind" : name;
+    line += " (" + std::to_string(error.error_code) + ") for request ";
+    line += extension;
+    line += request.empty() ? "of an unknown name" : request;
+    line += " (" + std::to_string(error.major_code) + "." + std::to_string(error.minor_code) + ")";
+    if (error.resource_id) {
+        char id[16];
+        std::snprintf(id, sizeof id, "0x%x", static_cast<unsigned>(error.resource_id));
+        line += " on resource ";
+        line += id;
+    }
+    return line;
+}
 
 X11Meaning translateX11Event(const xcb_generic_event_t& e, const X11ProtocolAtoms& atoms) {
     switch (e.response_type & ~0x80) {  // events sent by other clients count the same

@@ -5,6 +5,8 @@
 
 #include <xcb/xcb.h>
 
+#include <string>
+
 // The atoms that tell a window manager's client messages apart.
 struct X11ProtocolAtoms {
     xcb_atom_t protocols = XCB_ATOM_NONE;     // WM_PROTOCOLS
@@ -31,3 +33,17 @@ X11Meaning translateX11Event(const xcb_generic_event_t& event, const X11Protocol
 
 // The reply to a _NET_WM_PING: the same message, sent back to the root window.
 xcb_client_message_event_t pingAnswer(const xcb_client_message_event_t& ping, xcb_window_t root);
+
+// The server time an event carries (input, crossing, property news); 0 for those without one.
+xcb_timestamp_t x11EventTime(const xcb_generic_event_t& event);
+
+// Where the extensions we use got their numbers on this server; 0 where one is missing.
+struct X11ExtensionCodes {
+    uint8_t shmMajor = 0;
+    uint8_t shmFirstError = 0;
+    uint8_t randrMajor = 0;
+    uint8_t randrFirstError = 0;
+};
+
+// One line naming an X error: the error's name and code, the request's name and opcodes.
+std::string describeX11Error(const xcb_generic_error_t& error, const X11ExtensionCodes& codes);

@@ -3,10 +3,12 @@
 
 #include "platform/draw/rect.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
-
 
 // The most pixels per point a window is drawn at.
 constexpr int kMaxScale = 4;
@@ -14,17 +16,82 @@ constexpr int kMaxScale = 4;
 // A rectangle in points as pixels at `scale` pixels per point.
 inline Rect scaled(Rect r, int scale) { return {r.x * scale, r.y * scale, r.w * scale, r.h * scale}; }
 
+// A canvas's pixels: a vector of its own, or memory a display lent it (where the server reads
+// them without a copy), which it keeps alive while it holds it. Copies always own their pixels.
+class CanvasPixels {
+public:
+    using value_type = uint32_t;
+    using iterator = uint32_t*;
+    using const_iterator = const uint32_t*;
+
+    CanvasPixels() = default;
+    CanvasPixels(std::vector<uint32_t> owned) : owned_(std::move(owned)) {}  // NOLINT: as a vector
+    CanvasPixels(const CanvasPixels& other) : owned_(other.begin(), other.end()) {}
+    CanvasPixels(CanvasPixels&&) noexcept = default;
+    CanvasPixels& operator=(const CanvasPixels& other) {
+        if (this != &other) *this = CanvasPixels(other);
+        return *this;
+    }
+    CanvasPixels& operator=(CanvasPixels&&) noexcept = default;
+
+    // Pixels of its own, `count` of them, each `fill`; memory lent before is let go first.
+    void assign(size_t count, uint32_t fill) {
+        dropLent();
+        owned_.assign(count, fill);
+    }
+    // Lent memory of `count` pixels in place of its own, which it frees.
+    void lend(std::shared_ptr<uint32_t> memory, size_t count) {
+        std::vector<uint32_t>().swap(owned_);
+        lent_ = std::move(memory);
+        lentCount_ = lent_ ? count : 0;
+    }
+    bool lent() const { return lent_ != nullptr; }
+
+    uint32_t* data() { return lent_ ? lent_.get() : owned_.data(); }
+    const uint32_t* data() const { return lent_ ? lent_.get() : owned_.data(); }
+    size_t size() const { return lent_ ? lentCount_ : owned_.size(); }
+    bool empty() const { return size() == 0; }
+    uint32_t& operator[](size_t i) { return data()[i]; }
+    const uint32_t& operator[](size_t i) const { return data()[i]; }
+    uint32_t* begin() { return data(); }
+    uint32_t* end() { return data() + size(); }
+    const uint32_t* begin() const { return data(); }
+    const uint32_t* end() const { return data() + size(); }
+
+    friend bool operator==(const CanvasPixels& a, const CanvasPixels& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end());
+    }
+
+private:
+    void dropLent() {
+        lent_.reset();
+        lentCount_ = 0;
+    }
+
+    std::vector<uint32_t> owned_;
+    std::shared_ptr<uint32_t> lent_;
+    size_t lentCount_ = 0;
+};
+
 // Pixels are 0xAARRGGBB, row after row; alpha 0 is a transparent pixel of a picture.
 struct Canvas {
     int width = 0;
     int height = 0;
-    std::vector<uint32_t> pixels;
+    CanvasPixels pixels;
     int scale = 1;  // pixels per point of what the toolkit draws on it; pictures decode at 1
 
     void resize(int w, int h, uint32_t fill) {
         width = w;
         height = h;
         pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h), fill);
+    }
+    // Lent memory of w × h pixels as the canvas, filled.
+    void lend(std::shared_ptr<uint32_t> memory, int w, int h, uint32_t fill) {
+        width = w;
+        height = h;
+        const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
+        pixels.lend(std::move(memory), count);
+        std::fill_n(pixels.data(), pixels.size(), fill);
     }
     uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
     uint32_t& at(int x, int y) { return pixels[static_cast<size_t>(y) * width + x]; }

@@ -7,6 +7,7 @@
 #include FT_FREETYPE_H
 #include FT_SIZES_H
 #include <fontconfig/fontconfig.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <array>
@@ -57,6 +58,17 @@ struct OpenFont {
     int active = 0;                                // the scale whose size the face now uses
 };
 std::optional<OpenFont> g_font;
+
+// Fontconfig does not survive running out of memory while it reads its configuration: the
+// substitution after a half-read one crashes. It starts only where 4 MiB of address space are
+// free (it takes under 1 MiB), which a limit (ulimit -v) may leave not.
+bool roomToSpare() {
+    constexpr size_t kRoom = size_t{4} << 20;
+    void* room = mmap(nullptr, kRoom, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (room == MAP_FAILED) return false;
+    munmap(room, kRoom);
+    return true;
+}
 
 struct FontFile {
     std::string path;
@@ -287,6 +299,9 @@ bool openFont(std::string* error) {
         return fail("cannot open a font: FreeType did not start: " + describe(failed));
     }
     font.library.reset(library);
+    if (!roomToSpare()) {
+        return fail("cannot open a font: too little memory to read the font configuration");
+    }
     const std::optional<FontFile> file = findSansSerif();
     if (!file) {
         return fail("cannot open a font: fontconfig found no usable sans-serif font");

@@ -6,6 +6,8 @@
 #include "platform/toolkit/layout.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <new>
 
 namespace {
 
@@ -108,13 +110,26 @@ Size WindowObject::pointSize() const {
     return {std::max({need.w, minWidth, 1}), std::max({need.h, minHeight, 1})};
 }
 
-// Lays the tree out in points and makes the canvas its size in pixels; returns the pixels.
+// Lays the tree out in points and makes the canvas its size in pixels; returns the pixels. An
+// open window's canvas is the display's memory where it offers some. Without memory for it the
+// canvas stays empty (nothing is drawn), and one line says so.
 Size WindowObject::layOut() {
     Size size = pointSize();
     if (root) root->layout(Rect{0, 0, size.w, size.h});
     const int s = canvas.scale;
-    canvas.resize(size.w * s, size.h * s, palette::background);
-    return {size.w * s, size.h * s};
+    const int w = size.w * s, h = size.h * s;
+    std::shared_ptr<uint32_t> lent;
+    if (window && window->display) lent = display()->canvasMemory(window->display, w, h);
+    try {
+        if (lent)
+            canvas.lend(std::move(lent), w, h, palette::background);
+        else
+            canvas.resize(w, h, palette::background);
+    } catch (const std::bad_alloc&) {
+        canvas.resize(0, 0, palette::background);
+        std::fprintf(stderr, "pellmark: no memory for a window of %d x %d pixels\n", w, h);
+    }
+    return {w, h};
 }
 
 // Input arrives in pixels; gadgets are hit in points. Rounds down, also left of the window.
@@ -145,12 +160,18 @@ Window* WindowObject::open() {
     const Size points = pointSize();
     canvas.scale =
         parent ? parent->scale() : std::clamp(display()->scaleFor(points.w, points.h), 1, kMaxScale);
-    Size size = layOut();
-    redrawAll();
-    WindowSpec wanted{title, size.w, size.h, canvas.scale, parent ? parent->openWindow()->display : 0};
+    // The window opens first, so that its canvas can be memory the display lends for it.
+    const int s = canvas.scale;
+    WindowSpec wanted{title, points.w * s, points.h * s, s, parent ? parent->openWindow()->display : 0};
     DisplayHandle handle = display()->openWindow(wanted);
     if (!handle) return nullptr;
     window = std::make_unique<Window>(Window{this, handle});
+    layOut();
+    if (canvas.pixels.empty()) {
+        close();
+        return nullptr;
+    }
+    redrawAll();
     return window.get();
 }
 

@@ -34,6 +34,11 @@ click_new_game
 wait_until 10 eval 'shot && cell_shows 0 1 0' || fail "New Game did not clear the board at scale 2"
 quit_game
 
+say "PELLMARK_SCALE=3 beats GDK_SCALE=1 and Xft.dpi: 192"
+start_scaled 3 PELLMARK_SCALE=3 GDK_SCALE=1
+play 3 3 2
+quit_game
+
 say "GDK_SCALE=2 without Xft.dpi: scale 2"
 xrdb -remove
 start_scaled 2 GDK_SCALE=2

@@ -67,4 +67,30 @@ TEST(Scale, TheLargestScaleThatFitsOnTheScreen) {
             << c.wished << " on " << c.screenWidth << "x" << c.screenHeight;
 }
 
+// Two monitors side by side and a third, primary one further right, with a gap before it.
+TEST(Placement, ANewWindowGoesOnThePointersMonitorElseThePrimary) {
+    const MonitorArea monitors[] = {
+        {{0, 0, 1280, 1024}, false}, {{1280, 0, 1280, 1024}, false}, {{2700, 0, 1000, 800}, true}};
+    const Rect screen{0, 0, 3700, 1024};
+    struct Case {
+        std::optional<std::pair<int, int>> pointer;
+        Rect expected;
+    };
+    for (const Case& c :
+         {Case{std::pair{300, 500}, monitors[0].area}, Case{std::pair{1280, 0}, monitors[1].area},
+          Case{std::pair{1279, 1023}, monitors[0].area}, Case{std::pair{2600, 10}, monitors[2].area},
+          Case{std::nullopt, monitors[2].area}})
+        EXPECT_EQ(monitorFor(monitors, c.pointer, screen), c.expected)
+            << (c.pointer ? std::to_string(c.pointer->first) : "no pointer");
+    // Without a primary the first monitor stands in; without RandR the screen.
+    EXPECT_EQ(monitorFor(std::span(monitors, 2), std::pair{5000, 5000}, screen), monitors[0].area);
+    EXPECT_EQ(monitorFor({}, std::pair{300, 500}, screen), screen);
+}
+
+TEST(Placement, CentredOnTheAreaAndNeverLeftOrAboveIt) {
+    EXPECT_EQ(centredIn({1280, 0, 1280, 1024}, 624, 456), (std::pair{1280 + 328, 284}));
+    EXPECT_EQ(centredIn({1280, 100, 500, 300}, 624, 456), (std::pair{1280, 100}));
+    EXPECT_EQ(centredIn({0, 0, 625, 457}, 624, 456), (std::pair{0, 0}));
+}
+
 }  // namespace

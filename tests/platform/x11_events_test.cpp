@@ -224,3 +224,67 @@ TEST(X11Events, PingAnswerGoesToTheRootUnchanged) {
 }
 
 }  // namespace
+
+namespace {
+
+xcb_generic_error_t xError(uint8_t code, uint8_t major, uint16_t minor, uint32_t resource) {
+    xcb_generic_error_t e{};
+    e.response_type = 0;
+    e.error_code = code;
+    e.major_code = major;
+    e.minor_code = minor;
+    e.resource_id = resource;
+    return e;
+}
+
+// MIT-SHM and RANDR as a server may number them.
+constexpr X11ExtensionCodes kCodes{130, 128, 140, 147};
+
+TEST(X11Errors, OneLineNamesTheRequestAndTheError) {
+    struct Case {
+        xcb_generic_error_t error;
+        std::string line;
+    };
+    for (const Case& c : {
+             Case{xError(8, XCB_PUT_IMAGE, 0, 0x1200007),
+                  "X error BadMatch (8) for request PutImage (72.0) on resource 0x1200007"},
+             Case{xError(16, XCB_PUT_IMAGE, 0, 0), "X error BadLength (16) for request PutImage (72.0)"},
+             Case{xError(3, XCB_CHANGE_PROPERTY, 0, 0x400001),
+                  "X error BadWindow (3) for request ChangeProperty (18.0) on resource 0x400001"},
+             Case{xError(128, 130, 3, 0x1a00003),
+                  "X error BadShmSeg (128) for request MIT-SHM PutImage (130.3) on resource 0x1a00003"},
+             Case{xError(10, 130, 6, 0), "X error BadAccess (10) for request MIT-SHM AttachFd (130.6)"},
+             Case{xError(11, 140, 42, 0), "X error BadAlloc (11) for request RANDR GetMonitors (140.42)"},
+             Case{xError(148, 140, 7, 0),
+                  "X error BadCrtc (148) for request RANDR of an unknown name (140.7)"},
+             Case{xError(200, 155, 1, 0),
+                  "X error of an unknown kind (200) for request of an unknown name (155.1)"},
+         })
+        EXPECT_EQ(describeX11Error(c.error, kCodes), c.line);
+    // On a server without the extensions, their numbers mean nothing.
+    EXPECT_EQ(describeX11Error(xError(128, 130, 3, 0), {}),
+              "X error of an unknown kind (128) for request of an unknown name (130.3)");
+}
+
+TEST(X11Events, TimestampsComeFromInputCrossingAndPropertyNews) {
+    xcb_button_press_event_t press{};
+    press.response_type = XCB_BUTTON_RELEASE;
+    press.time = 123456;
+    EXPECT_EQ(x11EventTime(raw(press)), 123456u);
+    xcb_key_press_event_t keyPress{};
+    keyPress.response_type = XCB_KEY_PRESS | kSent;
+    keyPress.time = 77;
+    EXPECT_EQ(x11EventTime(raw(keyPress)), 77u);
+    xcb_enter_notify_event_t leave{};
+    leave.response_type = XCB_LEAVE_NOTIFY;
+    leave.time = 5;
+    EXPECT_EQ(x11EventTime(raw(leave)), 5u);
+    xcb_property_notify_event_t property{};
+    property.response_type = XCB_PROPERTY_NOTIFY;
+    property.time = 99;
+    EXPECT_EQ(x11EventTime(raw(property)), 99u);
+    EXPECT_EQ(x11EventTime(expose(1, 2, 3, 4)), 0u);
+    EXPECT_EQ(x11EventTime(destroyed()), 0u);
+}
+
+}  // namespace

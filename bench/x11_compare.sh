@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# Pellmark beside the xcb floor on one private Xvfb, in alternating rounds: the time from exec to
+# the first viewable window and the resident memory 2 s after it; then Pellmark's idle CPU ticks
+# at depths 16, 24 and 30, and a move presented at depth 16 against depth 24 (the in-process
+# benchmark of bench/window_bench.cpp on the X server).
+#
+# Usage: bash bench/x11_compare.sh [ROUNDS]        (5 rounds unless told otherwise)
+# Builds into build-bench/ (Release, PELLMARK_BENCH=ON; PELLMARK_BENCH_BUILD names another folder).
+# Needs the build packages and libbenchmark-dev libx11-dev xvfb xdotool.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+rounds=${1:-5}
+build=${PELLMARK_BENCH_BUILD:-$PWD/build-bench}
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DPELLMARK_BENCH=ON -DPELLMARK_TESTS=OFF >/dev/null
+cmake --build "$build" -j2 >/dev/null
+watch=$build/bench/window_watch
+
+work=$(mktemp -d)
+xvfb_pid=
+group=
+cleanup() {
+  [ -n "$group" ] && kill -- "-$group" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS PELLMARK_SCALE GDK_SCALE PELLMARK_X11_PIXELS
+
+start_xvfb() {  # WIDTHxHEIGHTxDEPTH
+  [ -n "$xvfb_pid" ] && { kill "$xvfb_pid"; wait "$xvfb_pid" 2>/dev/null || true; }
+  rm -f "$work/displayfd"
+  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp -noreset >/dev/null 2>&1 3>"$work/displayfd" &
+  xvfb_pid=$!
+  for _ in $(seq 200); do [ -s "$work/displayfd" ] && break; sleep 0.05; done
+  export DISPLAY=":$(head -n1 "$work/displayfd")"
+}
+ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+rss_kib() { awk '/^VmRSS/ {print $2}' "/proc/$1/status"; }
+stop() {
+  kill -- "-$1" 2>/dev/null || true
+  for _ in $(seq 100); do kill -0 "$1" 2>/dev/null || break; sleep 0.02; done
+  group=
+}
+geometry() { xdotool getwindowgeometry "$1" | sed -n 's/.*Geometry: \([0-9]*x[0-9]*\).*/\1/p'; }
+
+start_xvfb 2560x1600x24
+read -r _ pid win < <("$watch" --log "$work/pellmark.log" -- "$build/pellmark") ||
+  { echo "FAIL: Pellmark showed no window" >&2; cat "$work/pellmark.log" >&2; exit 1; }
+group=$pid
+size=$(geometry "$win")
+stop "$pid"
+
+# One start, after an untimed one (so both programs start with their files in the page cache);
+# appends "milliseconds rss_kib" to the program's file.
+measure() {
+  local name=$1 ms pid win rss; shift
+  if read -r ms pid win < <("$watch" --log "$work/$name.log" -- "$@"); then group=$pid; stop "$pid"; fi
+  read -r ms pid win < <("$watch" --log "$work/$name.log" -- "$@") ||
+    { echo "FAIL: $name showed no window" >&2; cat "$work/$name.log" >&2; exit 1; }
+  group=$pid
+  sleep 2
+  rss=$(rss_kib "$pid")
+  stop "$pid"
+  echo "$ms $rss" >>"$work/$name.txt"
+  printf 'round %d  %-9s  window %6s ms  rss %6s KiB\n' "$round" "$name" "$ms" "$rss"
+}
+echo "== $rounds rounds on $DISPLAY (2560x1600x24), alternating; the floor's window is Pellmark's $size"
+for ((round = 1; round <= rounds; round++)); do
+  if ((round % 2)); then order=(pellmark floor); else order=(floor pellmark); fi
+  for name in "${order[@]}"; do
+    if [ "$name" = pellmark ]; then measure pellmark "$build/pellmark"
+    else measure floor "$build/bench/floor_xcb" "$size"; fi
+  done
+done
+median() { awk -v c="$2" '{print $c}' "$work/$1.txt" | sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+range() { awk -v c="$2" '{print $c}' "$work/$1.txt" | sort -g | awk 'NR == 1 {lo = $1} {hi = $1} END {print lo ".." hi}'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
+verdict() { if awk "BEGIN {exit !($1)}"; then echo met; else echo MISSED; fi; }
+
+echo
+echo "== idle: Pellmark's CPU ticks in 10 s at each depth"
+idle=()
+for depth in 16 24 30; do
+  start_xvfb "1280x1024x$depth"
+  read -r _ pid win < <("$watch" --log "$work/idle.log" -- "$build/pellmark") || { echo "FAIL: no window at depth $depth" >&2; exit 1; }
+  group=$pid
+  sleep 1
+  t0=$(ticks "$pid"); sleep 10; t1=$(ticks "$pid")
+  stop "$pid"
+  idle+=("$((t1 - t0))")
+  echo "depth $depth: $((t1 - t0)) ticks"
+done
+
+echo
+echo "== a move, release to presented pixels, at depth 24 and 16"
+bench_ms() {
+  awk '$1 == "BM_Move_ReleaseToPresented/manual_time_median" {v = $2; u = $3} END {printf "%.4f", u == "ns" ? v / 1e6 : u == "us" ? v / 1e3 : u == "ms" ? v : -1}' "$1"
+}
+for depth in 24 16; do
+  start_xvfb "1280x1024x$depth"
+  (cd "$build/bench" && PELLMARK_BENCH_DISPLAY=x11 ./pellmark_bench --benchmark_filter=Move \
+    --benchmark_repetitions=5 --benchmark_report_aggregates_only=true --benchmark_min_time=0.2 2>/dev/null) |
+    tee "$work/move$depth.txt" | grep -E 'median|ERROR' || true
+done
+move24=$(bench_ms "$work/move24.txt")
+move16=$(bench_ms "$work/move16.txt")
+
+window=$(median pellmark 1) rss=$(median pellmark 2) floor_window=$(median floor 1) floor_rss=$(median floor 2)
+echo
+echo "== medians (ranges) over $rounds rounds"
+printf '%-32s %-22s %-22s %s\n' "" Pellmark "xcb floor" ratio
+printf '%-32s %-22s %-22s %s\n' "exec to first window (ms)" "$window ($(range pellmark 1))" "$floor_window ($(range floor 1))" "$(ratio "$window" "$floor_window")"
+printf '%-32s %-22s %-22s %s\n' "resident memory after 2 s (KiB)" "$rss ($(range pellmark 2))" "$floor_rss ($(range floor 2))" "$(ratio "$rss" "$floor_rss")"
+echo
+echo "== targets"
+echo "memory <= 1.15 x the floor: $(ratio "$rss" "$floor_rss") x  $(verdict "$rss <= 1.15 * $floor_rss")"
+echo "first window <= 1.25 x the floor: $(ratio "$window" "$floor_window") x  $(verdict "$window <= 1.25 * $floor_window")"
+echo "a move at depth 16 <= 2 x depth 24: $move16 ms against $move24 ms  $(verdict "$move16 > 0 && $move24 > 0 && $move16 <= 2 * $move24")"
+echo "idle 0 CPU ticks at depths 16, 24, 30: ${idle[*]}  $(verdict "${idle[0]} + ${idle[1]} + ${idle[2]} == 0")"
