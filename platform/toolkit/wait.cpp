@@ -38,6 +38,7 @@ int sleepUntilInput() {
     if (d) {
         d->flush();
         if (const int queued = deliverDisplayEvents(); queued != 0) return queued;
+        if (d->sleepUntilEvents()) return 0;
     }
     // What the display could not send yet goes out once the socket takes it again.
     const short displayEvents = static_cast<short>(POLLIN | (d && d->wantsWrite() ? POLLOUT : 0));
