@@ -24,12 +24,21 @@ mergeInto(LibraryManager.library, {
                   Math.round((event.clientX - box.left) * 256), Math.round((event.clientY - box.top) * 256),
                   Math.round(event.pageX * 256), Math.round(event.pageY * 256), event.button]);
     },
-    // A new ratio asks for a new scale; the query is made again for the ratio now in force.
+    shown: 1,         // the scale the windows were last asked for
+    query: null,      // the media query that notices the ratio change
+    // A ratio that gives another scale asks every window for it.
+    ratioChanged: function() {
+      var scale = Page.scale();
+      if (scale === Page.shown) return;
+      Page.shown = scale;
+      Page.queue([4, 0, 0, 0, 0, 0, 0, scale]);
+    },
+    // Moving to another screen changes the ratio and fires the query's change; zooming also
+    // resizes the view. The query holds for one ratio only, so a new one is made each time.
     watchRatio: function() {
-      var ratio = window.devicePixelRatio || 1;
-      var query = window.matchMedia('(resolution: ' + ratio + 'dppx)');
-      query.addEventListener('change', function() {
-        Page.queue([4, 0, 0, 0, 0, 0, 0, Page.scale()]);
+      Page.query = window.matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)');
+      Page.query.addEventListener('change', function() {
+        Page.ratioChanged();
         Page.watchRatio();
       }, {once: true});
     },
@@ -38,8 +47,10 @@ mergeInto(LibraryManager.library, {
   pageStart__deps: ['$Page'],
   pageStart: function() {
     document.body.classList.add('pellmark-running');
+    Page.shown = Page.scale();
     Page.watchRatio();
-    return Page.scale();
+    window.addEventListener('resize', Page.ratioChanged);
+    return Page.shown;
   },
 
   pageViewSize__deps: ['$Page'],
