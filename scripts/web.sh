@@ -2,6 +2,7 @@
 # Builds the game for the browser into build-web/site/ (static files only) and serves it at
 # http://127.0.0.1:8080/.
 #   --build-only   build the site and stop
+#   --test         build the site and play it in headless chromium (tests/web/page_test.mjs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
@@ -42,5 +43,17 @@ cmake --build "$build" --target site -j2
 echo "The site is in $build/site/"
 
 [ "${1:-}" = --build-only ] && exit 0
+if [ "${1:-}" = --test ]; then
+  bash scripts/deps.sh "${WEB_TEST_PACKAGES[@]}"
+  command -v npm >/dev/null || bash scripts/deps.sh npm
+  # puppeteer-core from npm, at the version tests/web/package.json names; no browser download.
+  mkdir -p "$build/node"
+  cp tests/web/package.json "$build/node/package.json"
+  if ! cmp -s tests/web/package.json "$build/node/installed.json"; then
+    (cd "$build/node" && PUPPETEER_SKIP_DOWNLOAD=1 npm install --no-audit --no-fund --loglevel=error)
+    cp tests/web/package.json "$build/node/installed.json"
+  fi
+  exec node tests/web/page_test.mjs "$build/site" "$build/node"
+fi
 echo "Serving it at http://127.0.0.1:8080/ (Ctrl-C stops)"
 exec python3 -m http.server 8080 --bind 127.0.0.1 --directory "$build/site"
