@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <memory>
 #include <vector>
 
 // The page's side, in page_display.js. Sizes are in pixels of the backing store and in CSS
@@ -192,21 +193,26 @@ private:
         pagePlaceWindow(static_cast<int>(w.handle), w.at.left, w.at.top, w.layer + (w.parent ? kDialogLayer : 0));
     }
 
-    // Copies an area of the pixels into the page's RGBA order and puts it at `top` pixels down.
+    // Copies an area of the pixels into the page's RGBA byte order (a little-endian 0xAABBGGRR
+    // word per pixel) and puts it at `top` pixels down. The scratch buffer only grows, and is
+    // never cleared first: every word of the area is written.
     void put(const Window& w, const Canvas& pixels, const Rect& area, int top) {
         if (area.w <= 0 || area.h <= 0) return;
-        rgba_.resize(static_cast<size_t>(area.w) * static_cast<size_t>(area.h) * 4);
-        uint8_t* out = rgba_.data();
+        const size_t count = static_cast<size_t>(area.w) * static_cast<size_t>(area.h);
+        if (count > scratchSize_) {
+            scratch_.reset(new uint32_t[count]);  // left unset: every word is written below
+            scratchSize_ = count;
+        }
+        uint32_t* out = scratch_.get();
         for (int y = area.y; y < area.y + area.h; ++y) {
-            for (int x = area.x; x < area.x + area.w; ++x) {
-                const uint32_t p = pixels.at(x, y);
-                *out++ = static_cast<uint8_t>(p >> 16);
-                *out++ = static_cast<uint8_t>(p >> 8);
-                *out++ = static_cast<uint8_t>(p);
-                *out++ = 255;
+            const uint32_t* row = &pixels.pixels[static_cast<size_t>(y) * pixels.width + area.x];
+            for (int x = 0; x < area.w; ++x) {
+                const uint32_t p = row[x];
+                *out++ = 0xFF000000u | (p & 0x0000FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
             }
         }
-        pagePut(static_cast<int>(w.handle), rgba_.data(), area.w, area.h, area.x, top + area.y);
+        pagePut(static_cast<int>(w.handle), reinterpret_cast<const uint8_t*>(scratch_.get()), area.w, area.h,
+                area.x, top + area.y);
     }
 
     void take(const int32_t* record) {
@@ -264,7 +270,8 @@ private:
     std::deque<DisplayEvent> queue_;
     PageRoute route_;
     Drag drag_;
-    std::vector<uint8_t> rgba_;
+    std::unique_ptr<uint32_t[]> scratch_;
+    size_t scratchSize_ = 0;
     DisplayHandle lastHandle_ = 0;
     int lastLayer_ = 0;
 };
