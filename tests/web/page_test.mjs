@@ -5,7 +5,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import {createRequire} from 'node:module';
 import {fileURLToPath} from 'node:url';
-import {damagedData, serveSite} from './site_server.mjs';
+import {damagedData, editedData, serveSite} from './site_server.mjs';
 
 const [site, nodeFolder] = process.argv.slice(2).map(p => path.resolve(p));
 const puppeteer = createRequire(path.join(nodeFolder, 'package.json'))('puppeteer-core');
@@ -220,6 +220,31 @@ await check("the main window's close gadget ends the run", async () => {
   await until('the exit status', () => main.evaluate(() => document.body.dataset.exitStatus === '0'));
 });
 await main.close();
+
+await check('icons named in the query are read after pellmark.info; unknown or unsafe names stop nothing', async () => {
+  const page = await open(served.url, {query: '?icons=not-packed,../etc/passwd&icons=pellmark'});
+  const b = await box(page);
+  expect(b.visible && b.height - CONTENT_HEIGHT >= 16, `window box ${JSON.stringify(b)}`);
+  expect(same(await cellPixels(page, 0, 1), empty), 'the board differs');
+  await page.close();
+});
+
+await check("pellmark.info's settings are read: HOWMANYTOWIN=3 wins with three", async () => {
+  const three = await serveSite(site, {'/pellmark.data': editedData(site, 'HOWMANYTOWIN=5', 'HOWMANYTOWIN=3')});
+  try {
+    const page = await open(three.url);
+    for (let c = 1; c <= 2; ++c) {
+      await play(page, 0, c, empty);
+      await play(page, 1, c, empty);
+    }
+    expect(!(await box(page, 'Game Completed')), 'two in a row already won');
+    await click(page, cell(0, 3));
+    await until('the result window', async () => (await box(page, 'Game Completed'))?.visible);
+    await page.close();
+  } finally {
+    await three.close();
+  }
+});
 
 await check('a tap places a mark', async () => {
   const page = await open(served.url, {touch: true});

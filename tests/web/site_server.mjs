@@ -20,6 +20,15 @@ export function damagedData(site, picture) {
   return data;
 }
 
+// The packed files with one text replaced by another of the same length.
+export function editedData(site, from, to) {
+  const data = fs.readFileSync(path.join(site, 'pellmark.data'));
+  const at = data.indexOf(from);
+  if (at < 0 || from.length !== to.length) throw new Error(`cannot replace ${from} in the packed files`);
+  data.write(to, at);
+  return data;
+}
+
 // Serves `site` (extra files by URL path in `overrides`); resolves to {url, close}.
 export function serveSite(site, overrides = {}) {
   const server = http.createServer((request, response) => {
