@@ -165,7 +165,8 @@ private:
     // The canvas the size of bar and content, and the bar drawn on it.
     void shape(Window& w) {
         w.bar = TitleBar::forText(w.width, fontLineHeight(w.scale), w.scale);
-        pageSizeWindow(static_cast<int>(w.handle), cssWidth(w), cssHeight(w), w.width, w.bar.height + w.height);
+        pageSizeWindow(static_cast<int>(w.handle), cssWidth(w), cssHeight(w), w.width,
+                       w.bar.height + w.height);
         drawBar(w);
     }
 
@@ -190,7 +191,8 @@ private:
     }
 
     void show(const Window& w) {
-        pagePlaceWindow(static_cast<int>(w.handle), w.at.left, w.at.top, w.layer + (w.parent ? kDialogLayer : 0));
+        pagePlaceWindow(static_cast<int>(w.handle), w.at.left, w.at.top,
+                        w.layer + (w.parent ? kDialogLayer : 0));
     }
 
     // Copies an area of the pixels into the page's RGBA byte order (a little-endian 0xAABBGGRR

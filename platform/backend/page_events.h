@@ -26,8 +26,8 @@ struct PagePointer {
     int pointer = 0;  // the DOM pointerId: a mouse, a pen, one finger
     int x = 0;        // 1/256 CSS pixels from the canvas's corner
     int y = 0;
-    int pageX = 0;  // 1/256 CSS pixels from the page's corner: a dragged window moves under the
-    int pageY = 0;  // pointer, so its own corner is no fixed point
+    int pageX = 0;   // 1/256 CSS pixels from the page's corner: a dragged window moves under the
+    int pageY = 0;   // pointer, so its own corner is no fixed point
     int button = 0;  // DOM numbering, for Down and Up
 };
 

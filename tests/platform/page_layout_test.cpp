@@ -39,7 +39,11 @@ TEST(PageLayout, DialogCentredOverItsMainWindow) {
     };
     const Case cases[] = {
         {"inside", {84, 60, 632, 480}, 200, 100, kView, {300, 250}},
-        {"a main window dragged to the left: the dialog stays in view", {-500, 60, 632, 480}, 200, 100, kView,
+        {"a main window dragged to the left: the dialog stays in view",
+         {-500, 60, 632, 480},
+         200,
+         100,
+         kView,
          {0, 250}},
         {"a main window dragged down and right", {700, 550, 632, 480}, 200, 100, kView, {600, 500}},
         {"a dialog larger than the view starts at the corner", {84, 60, 632, 480}, 900, 700, kView, {0, 0}},

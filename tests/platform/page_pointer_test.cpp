@@ -10,8 +10,8 @@
 
 void PrintTo(const PageAction& a, std::ostream* out) {
     const DisplayEvent& e = a.event;
-    *out << "action " << a.kind << " pressed " << a.pressed << " at " << a.x << "," << a.y << " kind " << e.kind
-         << " window " << e.window << " at " << e.x << "," << e.y << " button " << e.button;
+    *out << "action " << a.kind << " pressed " << a.pressed << " at " << a.x << "," << a.y << " kind "
+         << e.kind << " window " << e.window << " at " << e.x << "," << e.y << " button " << e.button;
 }
 
 namespace {
@@ -32,9 +32,11 @@ TEST(PagePointer, PositionsRoundDownAtTheScale) {
         int pixel;
     };
     const Case cases[] = {
-        {12 * kOne, 1, 12},        {12 * kOne + kOne - 1, 1, 12}, {kOne / 4, 1, 0},      {-kOne / 4, 1, -1},
-        {-30 * kOne, 1, -30},      {12 * kOne + 3 * kOne / 4, 2, 25}, {3 * kOne, 3, 9}, {kOne / 4, 2, 0},
-        {-kOne / 4, 2, -1},        {kOne / 2, 4, 2},
+        {12 * kOne, 1, 12},   {12 * kOne + kOne - 1, 1, 12},
+        {kOne / 4, 1, 0},     {-kOne / 4, 1, -1},
+        {-30 * kOne, 1, -30}, {12 * kOne + 3 * kOne / 4, 2, 25},
+        {3 * kOne, 3, 9},     {kOne / 4, 2, 0},
+        {-kOne / 4, 2, -1},   {kOne / 2, 4, 2},
     };
     for (const Case& c : cases)
         EXPECT_EQ(pagePixel(c.fixed, c.scale), c.pixel) << c.fixed << " at scale " << c.scale;
@@ -82,7 +84,8 @@ struct Scenario {
 };
 
 PagePointer input(const Step& s) {
-    return {s.kind, s.window, s.pointer, s.x * kOne, s.y * kOne, (100 + s.x) * kOne, (50 + s.y) * kOne, s.button};
+    return {s.kind,     s.window,           s.pointer,         s.x * kOne,
+            s.y * kOne, (100 + s.x) * kOne, (50 + s.y) * kOne, s.button};
 }
 
 // The close gadget's middle, in CSS pixels.
