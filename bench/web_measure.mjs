@@ -61,7 +61,9 @@ for (let r = 0; r < rounds; ++r) {
 const board = median(boards), base = median(floors);
 console.log(`first complete board ${board.toFixed(1)} ms (range ${Math.min(...boards).toFixed(1)}-${Math.max(...boards).toFixed(1)})`);
 console.log(`floor page           ${base.toFixed(1)} ms (range ${Math.min(...floors).toFixed(1)}-${Math.max(...floors).toFixed(1)})`);
-console.log(`ratio                ${(board / base).toFixed(2)} (target <= 1.5)`);
+// Each round loads the two one after the other, so the machine's load is alike for both.
+const perRound = median(boards.map((b, i) => b / floors[i]));
+console.log(`ratio                ${(board / base).toFixed(2)} of the medians, ${perRound.toFixed(2)} per round (median); target <= 1.5`);
 
 // A click's release to the presented mark: the first put on the main window after the release.
 const page = await browser.newPage();
