@@ -3,7 +3,8 @@
 # the display in memory and the end-to-end tests (under private Xvfb servers, with and without
 # a window manager), the same again built with AddressSanitizer, UndefinedBehaviorSanitizer and
 # LeakSanitizer, a short run of each fuzz target, and the portable parts' tests on an emulated
-# 32-bit big-endian PowerPC, and the plain Release build (no warnings as errors) with GCC and clang.
+# 32-bit big-endian PowerPC, the plain Release build (no warnings as errors) with GCC and clang,
+# and the page build played in headless chromium.
 #   --quick   one build and the unit and in-memory tests only: the loop while working on the code
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -43,3 +44,6 @@ bash scripts/ppc_check.sh build-ppc
 
 echo "== the plain Release build, as a packager types it, with GCC and clang"
 bash scripts/release_check.sh build-release
+
+echo "== the page build in headless chromium"
+bash scripts/web.sh --test

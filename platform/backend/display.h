@@ -98,6 +98,10 @@ public:
 
     // The descriptor to sleep on: readable when events may have arrived.
     virtual int descriptor() const = 0;
+    // A back end whose events come through no descriptor (the page's) sleeps here itself until
+    // events may have arrived, and returns true; false (the default) has the toolkit poll the
+    // descriptor.
+    virtual bool sleepUntilEvents() { return false; }
     // Sends what is buffered; called before every sleep. May read events while it writes.
     virtual void flush() = 0;
     // Part of what was sent is still waiting for the server to take it: the sleep then also

@@ -1,4 +1,4 @@
-// The blocking wait: one poll on the display and the break pipe, the program's only sleep.
+// The blocking wait: one poll on the display and the break pipe, or the page's own sleep.
 #include "platform/toolkit/wait.h"
 
 #include "platform/backend/display.h"
@@ -32,7 +32,8 @@ void takeBreaks() {
     if (any) Signal(SIGBREAKF_CTRL_C);
 }
 
-// The program's only sleep: until the display has something to say or a break arrives.
+// The program's only sleep: until the display has something to say or a break arrives. A
+// back end without a descriptor (the page's) sleeps in itself instead; it has no breaks.
 // Flushing can read events into the display's own queue, where the descriptor no longer shows
 // them; they are taken before sleeping, so that a click that came in the gap is not kept
 // waiting for the next one. Returns how many events that took, or -1 once the display is lost.
@@ -41,6 +42,7 @@ int sleepUntilInput() {
     if (d) {
         d->flush();
         if (const int queued = deliverDisplayEvents(); queued != 0) return queued;
+        if (d->sleepUntilEvents()) return 0;
     }
     // What the display could not send yet goes out once the socket takes it again.
     const short displayEvents = static_cast<short>(POLLIN | (d && d->wantsWrite() ? POLLOUT : 0));

@@ -1,0 +1,89 @@
+// The toolkit's one text font in the page: the browser's own renderer, read back as coverage.
+#include "platform/draw/font.h"
+
+#include "platform/draw/canvas.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+// The browser's side, in font_page.js: a 2D context of its own renders at a pixel size.
+extern "C" {
+int pageTextStart(void);
+void pageTextLine(int pixels, int* ascent, int* descent);
+int pageTextWidth(const char* text, int pixels);
+void pageTextDraw(const char* text, int pixels, int width, int height, int baseline, uint8_t* coverage);
+}
+
+namespace {
+
+// 13 pixels per em for each point of scale: the size the toolkit's layouts were drawn for.
+constexpr int kPixelsPerEm = 13;
+
+struct Line {
+    int ascent = 0;  // pixels from the top of a line to the baseline
+    int height = 0;  // 0 until asked for
+};
+
+bool opened = false;
+std::array<Line, kMaxScale + 1> lines{};
+
+// The face's ascent and descent at the scale, each rounded to the nearest pixel, as the desktop
+// measures its line (DejaVu Sans gives 12 + 3 = 15 at scale 1).
+const Line* lineAt(int& scale) {
+    if (!opened) return nullptr;
+    scale = std::clamp(scale, 1, kMaxScale);
+    Line& line = lines[static_cast<size_t>(scale)];
+    if (line.height == 0) {
+        int ascent = 0;
+        int descent = 0;
+        pageTextLine(kPixelsPerEm * scale, &ascent, &descent);
+        line.ascent = ascent;
+        line.height = std::max(1, ascent + descent);
+    }
+    return &line;
+}
+
+}  // namespace
+
+bool openFont(std::string* error) {
+    if (!opened && !pageTextStart()) {
+        if (error) *error = "cannot open a font: the page draws no text";
+        return false;
+    }
+    opened = true;
+    return true;
+}
+
+void closeFont() {
+    opened = false;
+    lines = {};
+}
+
+bool fontIsOpen() { return opened; }
+
+int fontLineHeight(int scale) {
+    const Line* line = lineAt(scale);
+    return line ? line->height : 0;
+}
+
+int textWidth(std::string_view text, int scale) {
+    if (text.empty() || !lineAt(scale)) return 0;
+    return pageTextWidth(std::string(text).c_str(), kPixelsPerEm * scale);
+}
+
+// As wide as the line's advance and one line tall, so callers can place text by its measured
+// width; ink past either end is cut off.
+TextImage renderText(std::string_view text, int scale) {
+    TextImage image;
+    const Line* line = text.empty() ? nullptr : lineAt(scale);
+    if (!line) return image;
+    const std::string terminated(text);
+    image.width = pageTextWidth(terminated.c_str(), kPixelsPerEm * scale);
+    if (image.width <= 0) return {};
+    image.height = line->height;
+    image.coverage.assign(static_cast<size_t>(image.width) * static_cast<size_t>(image.height), 0);
+    pageTextDraw(terminated.c_str(), kPixelsPerEm * scale, image.width, image.height, line->ascent,
+                 image.coverage.data());
+    return image;
+}

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Builds the game for the browser into build-web/site/ (static files only) and serves it at
+# http://127.0.0.1:8080/.
+#   --build-only   build the site and stop
+#   --test         build the site and play it in headless chromium (tests/web/page_test.mjs)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/packages.sh
+bash scripts/deps.sh "${WEB_PACKAGES[@]}"
+build=build-web
+
+# Debian's emcc runs its optimiser under node with Debian's node modules.
+export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+
+# giflib from Debian's source package, fetched through a private source list so that the
+# system's apt configuration is left as it is; Debian's patches applied in their order.
+giflib_version=5.2.1
+giflib=$build/giflib-$giflib_version
+if [ ! -f "$giflib/dgif_lib.c" ]; then
+  apt_dir=$PWD/$build/apt
+  mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/source"
+  codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
+  printf 'deb-src http://deb.debian.org/debian %s main\ndeb-src http://deb.debian.org/debian-security %s-security main\n' \
+    "$codename" "$codename" > "$apt_dir/sources.list"
+  apt_options=(-o "Dir::Etc::SourceList=$apt_dir/sources.list" -o Dir::Etc::SourceParts=/nonexistent
+               -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache" -o APT::Sandbox::User=root)
+  [ "$(id -u)" -eq 0 ] || apt_options=(-o "Dir::Etc::SourceList=$apt_dir/sources.list" -o Dir::Etc::SourceParts=/nonexistent
+               -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache")
+  apt-get "${apt_options[@]}" update -qq
+  (cd "$apt_dir/source" && apt-get "${apt_options[@]}" source --download-only -qq giflib)
+  rm -rf "$giflib" && mkdir -p "$giflib"
+  tar -xzf "$apt_dir"/source/giflib_${giflib_version}.orig.tar.gz -C "$build"
+  tar -xJf "$apt_dir"/source/giflib_${giflib_version}-*.debian.tar.xz -C "$giflib"
+  while read -r patch; do
+    case "$patch" in ''|'#'*) continue ;; esac
+    patch -d "$giflib" -p1 -s < "$giflib/debian/patches/$patch"
+  done < "$giflib/debian/patches/series"
+fi
+
+emcmake cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=MinSizeRel -DPELLMARK_TESTS=OFF \
+  -DPELLMARK_GIFLIB_SOURCE="$PWD/$giflib" > /dev/null
+cmake --build "$build" --target site -j2
+echo "The site is in $build/site/"
+
+[ "${1:-}" = --build-only ] && exit 0
+if [ "${1:-}" = --test ]; then
+  bash scripts/deps.sh "${WEB_TEST_PACKAGES[@]}"
+  command -v npm >/dev/null || bash scripts/deps.sh npm
+  # puppeteer-core from npm, at the version tests/web/package.json names; no browser download.
+  mkdir -p "$build/node"
+  cp tests/web/package.json "$build/node/package.json"
+  if ! cmp -s tests/web/package.json "$build/node/installed.json"; then
+    (cd "$build/node" && PUPPETEER_SKIP_DOWNLOAD=1 npm install --no-audit --no-fund --loglevel=error)
+    cp tests/web/package.json "$build/node/installed.json"
+  fi
+  exec node tests/web/page_test.mjs "$build/site" "$build/node"
+fi
+echo "Serving it at http://127.0.0.1:8080/ (Ctrl-C stops)"
+exec python3 -m http.server 8080 --bind 127.0.0.1 --directory "$build/site"

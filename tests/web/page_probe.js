@@ -1,0 +1,45 @@
+// Put into every page the browser test opens, before the page's own scripts: reads the game's
+// windows and pixels, and notes when releases arrive and when canvases are drawn on.
+(() => {
+  const ups = [];
+  const puts = [];
+  addEventListener('pointerup', () => ups.push(performance.now()), true);
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+    put.apply(this, args);
+    puts.push({time: performance.now(), main: !!this.canvas.closest('[data-main]')});
+  };
+  const windowNamed = label => label === null ? document.querySelector('[role=dialog][data-main]')
+    : [...document.querySelectorAll('[role=dialog]')].find(e => e.getAttribute('aria-label') === label);
+  window.probe = {
+    ups, puts,
+    titles: () => [...document.querySelectorAll('[role=dialog]')].map(e => e.getAttribute('aria-label')),
+    // Where a window is: its canvas's box in the viewport (CSS pixels), its scale and layer.
+    box: label => {
+      const e = windowNamed(label);
+      if (!e) return null;
+      const c = e.querySelector('canvas');
+      const r = c.getBoundingClientRect();
+      const visible = getComputedStyle(e).visibility === 'visible' && r.width > 0 && r.height > 0;
+      return {left: r.left, top: r.top, width: r.width, height: r.height, pixelWidth: c.width,
+              pixelHeight: c.height, scale: c.width / r.width, layer: Number(e.style.zIndex), visible};
+    },
+    // The canvas's pixels in a CSS rectangle, as rows of 0xRRGGBB numbers at the canvas's scale.
+    pixels: (label, x, y, w, h) => {
+      const c = windowNamed(label).querySelector('canvas');
+      const s = c.width / c.getBoundingClientRect().width;
+      const d = c.getContext('2d').getImageData(Math.round(x * s), Math.round(y * s), Math.round(w * s),
+                                                Math.round(h * s));
+      const rows = [];
+      for (let j = 0; j < d.height; ++j) {
+        const row = [];
+        for (let i = 0; i < d.width; ++i) {
+          const k = (j * d.width + i) * 4;
+          row.push((d.data[k] << 16) | (d.data[k + 1] << 8) | d.data[k + 2]);
+        }
+        rows.push(row);
+      }
+      return rows;
+    },
+  };
+})();

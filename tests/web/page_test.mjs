@@ -1,0 +1,315 @@
+// The game in a real browser: Debian's chromium, headless, driven through puppeteer-core against
+// the built site served on 127.0.0.1. Usage: node page_test.mjs SITE_DIR NODE_FOLDER
+// (NODE_FOLDER holds node_modules/puppeteer-core).
+import fs from 'node:fs';
+import path from 'node:path';
+import {createRequire} from 'node:module';
+import {fileURLToPath} from 'node:url';
+import {damagedData, editedData, serveSite} from './site_server.mjs';
+
+const [site, nodeFolder] = process.argv.slice(2).map(p => path.resolve(p));
+const puppeteer = createRequire(path.join(nodeFolder, 'package.json'))('puppeteer-core');
+const probe = fs.readFileSync(path.join(path.dirname(fileURLToPath(import.meta.url)), 'page_probe.js'), 'utf8');
+
+// The main window's layout in points (CSS pixels): as the desktop tests click it.
+const MAIN = '"Pellmark" v1.1';
+const CONTENT_HEIGHT = 456;
+const cell = (row, column) => ({x: 8 + (column - 1) * 34 + 16, y: 8 + row * 34 + 16});
+// The middle of the side column, in a main window of the given width.
+const side = width => ({x: Math.floor((8 + 15 * 34 - 2 + 4 + 2 + width) / 2)});
+const NEW_GAME = 15, RESET_STATS = 263, ABOUT = CONTENT_HEIGHT - 38, QUIT = CONTENT_HEIGHT - 15;
+
+let failures = 0;
+async function check(name, body) {
+  try {
+    await body();
+    console.log(`ok   ${name}`);
+  } catch (error) {
+    ++failures;
+    console.log(`FAIL ${name}: ${error.message}`);
+  }
+}
+function expect(condition, message) {
+  if (!condition) throw new Error(message);
+}
+const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
+const sleep = ms => new Promise(r => setTimeout(r, ms));
+async function until(what, test, seconds = 5) {
+  for (const end = Date.now() + seconds * 1000; Date.now() < end; await sleep(20))
+    if (await test()) return;
+  throw new Error(`${what}: not within ${seconds} s`);
+}
+
+const browser = await puppeteer.launch({
+  executablePath: '/usr/bin/chromium', headless: true,
+  args: ['--no-sandbox', '--disable-gpu', '--font-render-hinting=none'],
+});
+const served = await serveSite(site);
+
+// A page with the probe, at the scale, showing the site; resolves once the main window is there.
+async function open(url, {scale = 1, touch = false, query = ''} = {}) {
+  const page = await browser.newPage();
+  await page.evaluateOnNewDocument(probe);
+  await page.setViewport({width: 800, height: 600, deviceScaleFactor: scale, hasTouch: touch});
+  page.on('pageerror', e => console.log(`  page error: ${e.message}`));
+  await page.goto(url + query);
+  await page.waitForSelector('[role=dialog][data-main]', {timeout: 15000});
+  await until('the board is drawn', async () => (await page.evaluate(() => probe.puts.length)) > 0);
+  return page;
+}
+const box = (page, label = MAIN) => page.evaluate(l => probe.box(l), label);
+const pixels = (page, label, x, y, w, h) => page.evaluate((...a) => probe.pixels(...a), label, x, y, w, h);
+const barOf = async page => (await box(page)).height - CONTENT_HEIGHT;
+const mainWidth = async page => (await box(page)).width;
+// A point of the main window's content, in CSS pixels of the viewport.
+async function at(page, point) {
+  const b = await box(page);
+  return {x: b.left + point.x, y: b.top + (b.height - CONTENT_HEIGHT) + point.y};
+}
+async function click(page, point) {
+  const p = await at(page, point);
+  await page.mouse.click(p.x, p.y);
+}
+const cellPixels = async (page, row, column) => {
+  const bar = await barOf(page), c = cell(row, column);
+  return pixels(page, MAIN, c.x - 16, bar + c.y - 16, 32, 32);
+};
+// The text in an area: its dark pixels cut to their bounding box, so that the same text reads
+// the same where a new layout moved it (a won game renames New Game, and the column widens).
+function ink(rows) {
+  let dark = rows.map(row => row.map(p => ((p >> 16) + ((p >> 8) & 255) + (p & 255)) < 300 ? 1 : 0));
+  // The boxes' bevel lines are no text.
+  const line = cells => cells.filter(Boolean).length > cells.length * 0.8;
+  dark = dark.filter(row => !line(row));
+  const columns = dark[0]?.map((_, x) => line(dark.map(row => row[x]))) ?? [];
+  dark = dark.map(row => row.filter((_, x) => !columns[x]));
+  const used = dark.map(row => row.includes(1));
+  const top = used.indexOf(true), bottom = used.lastIndexOf(true);
+  if (top < 0) return '';
+  let left = Infinity, right = -1;
+  for (const row of dark) {
+    if (row.includes(1)) left = Math.min(left, row.indexOf(1)), right = Math.max(right, row.lastIndexOf(1));
+  }
+  return dark.slice(top, bottom + 1).map(row => row.slice(left, right + 1).join('')).join('/');
+}
+// The text of Player X's score (Player O's is written in words of its own after Reset Stats).
+const xScore = async page => ink(await pixels(page, MAIN, 524, (await barOf(page)) + 150, 96, 90));
+// The close gadget of a window's bar: the bar's right end, as title_bar.cpp draws it.
+async function closeGadget(page, label) {
+  const b = await box(page, label);
+  await page.mouse.click(b.left + b.width - 13, b.top + 12);
+}
+// Clicks a cell and waits until it no longer shows the empty picture.
+async function play(page, row, column, empty) {
+  await click(page, cell(row, column));
+  await until(`cell ${row},${column} shows a mark`, async () => !same(await cellPixels(page, row, column), empty));
+}
+
+const main = await open(served.url);
+const empty = await cellPixels(main, 12, 15);
+const startX = await xScore(main);
+
+await check('the board shows in a window of the page, centred, with our title bar', async () => {
+  const b = await box(main);
+  expect(same(await main.evaluate(() => probe.titles()), [MAIN]), 'one window, titled as on the desktop');
+  const bar = b.height - CONTENT_HEIGHT;
+  expect(b.visible && b.width > 600 && bar >= 16 && bar <= 32, `window box ${JSON.stringify(b)}`);
+  expect(Math.abs(b.left - (800 - b.width) / 2) <= 1 && Math.abs(b.top - (600 - b.height) / 2) <= 1,
+         `not centred: ${b.left},${b.top}`);
+  expect(same(await cellPixels(main, 0, 1), empty), 'the cells differ from one another');
+  expect(new Set(empty.flat()).size >= 2, 'the empty cell shows no picture');
+  const ink = (await pixels(main, MAIN, 0, 0, b.width, bar)).flat().filter(p => p < 0x404040);
+  expect(ink.length > 50, 'the title bar holds no text');
+});
+
+await check('5 s idle runs no script', async () => {
+  await sleep(500);
+  const before = await main.metrics();
+  await sleep(5000);
+  const after = await main.metrics();
+  const script = after.ScriptDuration - before.ScriptDuration;
+  const tasks = after.TaskDuration - before.TaskDuration;
+  console.log(`     idle 5 s: script ${(script * 1000).toFixed(2)} ms, tasks ${(tasks * 1000).toFixed(2)} ms`);
+  expect(script < 0.001, `script ran for ${script * 1000} ms`);
+});
+
+let xMark, oMark;
+await check('clicks play a match to a win and the result window opens above the board', async () => {
+  for (let c = 1; c <= 4; ++c) {
+    await play(main, 0, c, empty);
+    await play(main, 1, c, empty);
+  }
+  xMark = await cellPixels(main, 0, 1);
+  oMark = await cellPixels(main, 1, 1);
+  expect(!same(xMark, oMark), 'both players leave the same mark');
+  expect(same(await cellPixels(main, 0, 4), xMark) && same(await cellPixels(main, 1, 4), oMark),
+         'the players do not take turns');
+  expect(!(await box(main, 'Game Completed')), 'four in a row already won');
+  await click(main, cell(0, 5));
+  await until('the result window', async () => (await box(main, 'Game Completed'))?.visible);
+  const b = await box(main), r = await box(main, 'Game Completed');
+  expect(r.layer > b.layer, 'the result window is below the board');
+  expect(Math.abs(r.left + r.width / 2 - (b.left + b.width / 2)) <= 1 &&
+         Math.abs(r.top + r.height / 2 - (b.top + b.height / 2)) <= 1, 'the result window is not centred over the board');
+  expect(!same(await xScore(main), startX), "X's win is not counted");
+});
+
+await check("the result window's close gadget closes it", async () => {
+  await closeGadget(main, 'Game Completed');
+  await until('the result window goes', async () => !(await box(main, 'Game Completed')));
+  expect(same(await main.evaluate(() => probe.titles()), [MAIN]), 'windows left open');
+});
+
+await check('New Game clears the board and keeps the score', async () => {
+  const won = await xScore(main);
+  await click(main, {...side(await mainWidth(main)), y: NEW_GAME});
+  await until('the board is cleared', async () => same(await cellPixels(main, 0, 1), empty));
+  expect(same(await cellPixels(main, 1, 1), empty), 'an O is left');
+  expect(same(await xScore(main), won), 'the score changed');
+});
+
+await check('Reset Stats sets the scores back', async () => {
+  await click(main, {...side(await mainWidth(main)), y: RESET_STATS});
+  await until("X's score reads 0", async () => same(await xScore(main), startX));
+});
+
+await check('About opens above the board, drags by its bar and closes by its gadget', async () => {
+  await click(main, {...side(await mainWidth(main)), y: ABOUT});
+  await until('the About window', async () => (await box(main, 'About'))?.visible);
+  const a = await box(main, 'About');
+  expect(a.layer > (await box(main)).layer, 'About is below the board');
+  await main.mouse.move(a.left + 40, a.top + 10);
+  await main.mouse.down();
+  await main.mouse.move(a.left + 10, a.top + 50, {steps: 3});
+  await main.mouse.up();
+  const moved = await box(main, 'About');
+  expect(moved.left === a.left - 30 && moved.top === a.top + 40, `dragged to ${moved.left},${moved.top}`);
+  await closeGadget(main, 'About');
+  await until('About goes', async () => !(await box(main, 'About')));
+});
+
+await check('a press released outside its button does nothing', async () => {
+  const p = await at(main, cell(5, 5));
+  await main.mouse.move(p.x, p.y);
+  await main.mouse.down();
+  await main.mouse.move(p.x + 300, p.y + 300);
+  await main.mouse.up();
+  await sleep(200);
+  expect(same(await cellPixels(main, 5, 5), empty), 'the cell took a mark');
+});
+
+await check('Quit Program ends the run; the page says so and offers to start again', async () => {
+  await click(main, {...side(await mainWidth(main)), y: QUIT});
+  await until('the exit status', () => main.evaluate(() => document.body.dataset.exitStatus === '0'));
+  expect(same(await main.evaluate(() => probe.titles()), []), 'windows are left');
+  expect(await main.evaluate(() => document.body.innerText.includes('The game has ended')), 'no word of the end');
+  expect(await main.evaluate(() => !!document.querySelector('.pellmark-ended button')), 'no way to start again');
+});
+
+await check('a reload starts a fresh game', async () => {
+  await main.evaluate(() => document.querySelector('.pellmark-ended button').click());
+  await main.waitForSelector('[role=dialog][data-main]', {timeout: 15000});
+  await until('the board is drawn', async () => (await main.evaluate(() => probe.puts.length)) > 0);
+  expect(await main.evaluate(() => document.body.dataset.exitStatus === undefined), 'the old status stays');
+  expect(same(await cellPixels(main, 0, 1), empty), 'the board is not empty');
+  expect(same(await xScore(main), startX), 'the scores are not 0');
+});
+
+await check("the main window's close gadget ends the run", async () => {
+  await closeGadget(main, MAIN);
+  await until('the exit status', () => main.evaluate(() => document.body.dataset.exitStatus === '0'));
+});
+await main.close();
+
+await check('icons named in the query are read after pellmark.info; unknown or unsafe names stop nothing', async () => {
+  const page = await open(served.url, {query: '?icons=not-packed,../etc/passwd&icons=pellmark'});
+  const b = await box(page);
+  expect(b.visible && b.height - CONTENT_HEIGHT >= 16, `window box ${JSON.stringify(b)}`);
+  expect(same(await cellPixels(page, 0, 1), empty), 'the board differs');
+  await page.close();
+});
+
+await check("pellmark.info's settings are read: HOWMANYTOWIN=3 wins with three", async () => {
+  const three = await serveSite(site, {'/pellmark.data': editedData(site, 'HOWMANYTOWIN=5', 'HOWMANYTOWIN=3')});
+  try {
+    const page = await open(three.url);
+    for (let c = 1; c <= 2; ++c) {
+      await play(page, 0, c, empty);
+      await play(page, 1, c, empty);
+    }
+    expect(!(await box(page, 'Game Completed')), 'two in a row already won');
+    await click(page, cell(0, 3));
+    await until('the result window', async () => (await box(page, 'Game Completed'))?.visible);
+    await page.close();
+  } finally {
+    await three.close();
+  }
+});
+
+await check('a tap places a mark', async () => {
+  const page = await open(served.url, {touch: true});
+  const p = await at(page, cell(3, 3));
+  await page.touchscreen.tap(p.x, p.y);
+  await until('the tapped cell shows X', async () => same(await cellPixels(page, 3, 3), xMark));
+  await page.close();
+});
+
+await check('at device scale 2 the cells are drawn at twice the size', async () => {
+  const page = await open(served.url, {scale: 2});
+  const b = await box(page);
+  expect(b.pixelWidth === 2 * b.width && b.pixelHeight === 2 * b.height, `canvas ${JSON.stringify(b)}`);
+  const big = await cellPixels(page, 12, 15);
+  expect(big.length === 64 && big.every((row, y) => row.every((p, x) => p === empty[y >> 1][x >> 1])),
+         'the empty cell is not the picture enlarged two times');
+  await play(page, 0, 1, big);
+  const mark = await cellPixels(page, 0, 1);
+  expect(mark.every((row, y) => row.every((p, x) => p === xMark[y >> 1][x >> 1])), 'the X is not enlarged two times');
+  await page.close();
+});
+
+// Emulation changes the ratio without the media query's change (chromium fires none for it), so
+// the view is resized as a zoom resizes it.
+await check('a zoom to another pixel ratio draws the windows again at the new scale', async () => {
+  const page = await open(served.url);
+  const session = await page.createCDPSession();
+  await session.send('Emulation.setDeviceMetricsOverride',
+                     {width: 790, height: 600, deviceScaleFactor: 2, mobile: false});
+  const width = (await box(page)).width;
+  await until('the canvas at scale 2', async () => (await box(page))?.pixelWidth === 2 * width);
+  await until('the cells at scale 2', async () => {
+    const big = await cellPixels(page, 12, 15);
+    return big.length === 64 && big.every((row, y) => row.every((p, x) => p === empty[y >> 1][x >> 1]));
+  });
+  await page.close();
+});
+
+await check('a damaged picture shows the outline and the game goes on', async () => {
+  const damaged = await serveSite(site, {'/pellmark.data': damagedData(site, '/gfx/0.gif')});
+  try {
+    const page = await open(damaged.url);
+    const outline = await cellPixels(page, 12, 15);
+    expect(outline[0][0] === 0x666666 && outline[16][16] === 0xaaaaaa,
+           `no outline: ${outline[0][0].toString(16)}, ${outline[16][16].toString(16)}`);
+    await play(page, 0, 1, outline);
+    expect(same(await cellPixels(page, 0, 1), xMark), 'the X is not drawn');
+    await page.close();
+  } finally {
+    await damaged.close();
+  }
+});
+
+await check('a browser without WebAssembly is told so, with status 20', async () => {
+  const page = await browser.newPage();
+  await page.evaluateOnNewDocument(() => { delete window.WebAssembly; });
+  await page.goto(served.url);
+  await until('the exit status', () => page.evaluate(() => document.body.dataset.exitStatus === '20'));
+  expect(await page.evaluate(() => document.body.innerText.includes('WebAssembly')), 'no sentence');
+  await page.close();
+});
+
+await browser.close();
+await served.close();
+if (failures) {
+  console.log(`${failures} failed`);
+  process.exit(1);
+}
