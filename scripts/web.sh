@@ -12,20 +12,26 @@ build=build-web
 # Debian's emcc runs its optimiser under node with Debian's node modules.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
-# giflib from Debian's source package, fetched through a private source list so that the
-# system's apt configuration is left as it is; Debian's patches applied in their order.
+# giflib from Debian's source package, fetched through a private copy of the system's own
+# package sources with their source archives switched on, so that the system's apt
+# configuration is left as it is; Debian's patches applied in their order.
 giflib_version=5.2.1
 giflib=$build/giflib-$giflib_version
 if [ ! -f "$giflib/dgif_lib.c" ]; then
   apt_dir=$PWD/$build/apt
-  mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/source"
-  codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
-  printf 'deb-src http://deb.debian.org/debian %s main\ndeb-src http://deb.debian.org/debian-security %s-security main\n' \
-    "$codename" "$codename" > "$apt_dir/sources.list"
-  apt_options=(-o "Dir::Etc::SourceList=$apt_dir/sources.list" -o Dir::Etc::SourceParts=/nonexistent
-               -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache" -o APT::Sandbox::User=root)
-  [ "$(id -u)" -eq 0 ] || apt_options=(-o "Dir::Etc::SourceList=$apt_dir/sources.list" -o Dir::Etc::SourceParts=/nonexistent
+  mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/source" "$apt_dir/parts"
+  # One-line sources and deb822 stanzas alike: every binary archive the system uses, as a source
+  # archive too.
+  sed -n 's/^deb \(.*\)/deb-src \1/p' /etc/apt/sources.list 2>/dev/null > "$apt_dir/sources.list" || true
+  for sources in /etc/apt/sources.list.d/*.list; do
+    [ -f "$sources" ] && sed -n 's/^deb \(.*\)/deb-src \1/p' "$sources" >> "$apt_dir/sources.list"
+  done
+  for sources in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$sources" ] && sed 's/^Types:.*/Types: deb-src/' "$sources" > "$apt_dir/parts/$(basename "$sources")"
+  done
+  apt_options=(-o "Dir::Etc::SourceList=$apt_dir/sources.list" -o "Dir::Etc::SourceParts=$apt_dir/parts"
                -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache")
+  [ "$(id -u)" -ne 0 ] || apt_options+=(-o APT::Sandbox::User=root)
   apt-get "${apt_options[@]}" update -qq
   (cd "$apt_dir/source" && apt-get "${apt_options[@]}" source --download-only -qq giflib)
   rm -rf "$giflib" && mkdir -p "$giflib"

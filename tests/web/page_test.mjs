@@ -19,10 +19,11 @@ const cell = (row, column) => ({x: 8 + (column - 1) * 34 + 16, y: 8 + row * 34 +
 const side = width => ({x: Math.floor((8 + 15 * 34 - 2 + 4 + 2 + width) / 2)});
 const NEW_GAME = 15, RESET_STATS = 263, ABOUT = CONTENT_HEIGHT - 38, QUIT = CONTENT_HEIGHT - 15;
 
-let failures = 0;
+let failures = 0, passes = 0;
 async function check(name, body) {
   try {
     await body();
+    ++passes;
     console.log(`ok   ${name}`);
   } catch (error) {
     ++failures;
@@ -309,7 +310,6 @@ await check('a browser without WebAssembly is told so, with status 20', async ()
 
 await browser.close();
 await served.close();
-if (failures) {
-  console.log(`${failures} failed`);
-  process.exit(1);
-}
+// The closing line every runner's summary is read by.
+console.log(`page: ${passes} passed, ${failures} failed`);
+if (failures) process.exit(1);
