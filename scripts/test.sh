@@ -20,6 +20,9 @@ if [ "${1:-}" = --quick ]; then
 fi
 
 bash scripts/deps.sh "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+# Fonts installed together with others can be missing from fontconfig's cache afterwards, and the
+# tests compare text drawn in DejaVu Sans: the cache is made anew.
+fc-cache -f >/dev/null 2>&1 || true
 
 echo "== tests"
 cmake -S . -B build-tests -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLMARK_TESTS=ON -DPELLMARK_WERROR=ON
