@@ -207,6 +207,13 @@ TEST(EventLoop, BreaksKeysAndOtherButtonsChangeNothing) {
             EXPECT_EQ(xToMove, 1);
             EXPECT_TRUE(testWindowOpen(mainWindowObject));
         }),
+        // The same input path still plays: the nothing above was not input that went nowhere.
+        clickCell(0, 3),
+        check([] {
+            EXPECT_EQ(Board[3][0], MARK_X);
+            EXPECT_EQ(xToMove, 0);
+            EXPECT_TRUE(gadgetShowsPicture(cells[0][3], pictures[IMG_X]));
+        }),
     });
     EXPECT_EQ(run.status, 0);
 }
