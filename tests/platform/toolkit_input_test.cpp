@@ -371,17 +371,9 @@ TEST_F(ToolkitInput, EachSleepShowsTheChangesMadeBeforeIt) {
     EXPECT_TRUE(inside(shownWhenAsleep, testGadgetBox(a))) << describe(shownWhenAsleep);
 }
 
-// SIGINT reaches a Wait that really sleeps (in poll) as the break signal. Should the break never
-// come, a watchdog wakes the wait with a close request instead, which the test tells apart.
-TEST_F(ToolkitInput, SigintBecomesTheBreakSignal) {
-    testSetIdleStep({});
-    BreakWatch breaks;
-    // The wait sleeps on the watch's pipe while the watch lives, and on nothing after it.
-    struct Sleeper {
-        explicit Sleeper(int fd) { setBreakDescriptor(fd); }
-        ~Sleeper() { setBreakDescriptor(-1); }
-    } sleeper(breaks.descriptor());
-    const uint32_t m = mask(w);
+// A Wait that really sleeps (in poll). Should nothing wake it in 30 seconds, a watchdog wakes it
+// with a close request on w, which the caller tells apart by the signal it returns.
+uint32_t waitWithWatchdog(Object* w, uint32_t signalMask) {
     DisplayEvent closing;
     closing.kind = DisplayEvent::CloseRequest;
     closing.window = testWindowHandle(w);
@@ -393,15 +385,29 @@ TEST_F(ToolkitInput, SigintBecomesTheBreakSignal) {
         if (!finished.wait_for(held, std::chrono::seconds(30), [&] { return done; }))
             memoryDisplay()->inject(closing);
     });
-    ASSERT_EQ(::kill(::getpid(), SIGINT), 0);
-    const uint32_t got = Wait(SIGBREAKF_CTRL_C | m);
+    const uint32_t got = Wait(signalMask);
     {
         std::lock_guard held(lock);
         done = true;
     }
     finished.notify_one();
     watchdog.join();
-    EXPECT_EQ(got, SIGBREAKF_CTRL_C) << "the wait ended without the break";
+    return got;
+}
+
+// SIGINT reaches a Wait that really sleeps (in poll) as the break signal. Should the break never
+// come, a watchdog wakes the wait with a close request instead, which the test tells apart.
+TEST_F(ToolkitInput, SigintBecomesTheBreakSignal) {
+    testSetIdleStep({});
+    BreakWatch breaks;
+    // The wait sleeps on the watch's pipe while the watch lives, and on nothing after it.
+    struct Sleeper {
+        explicit Sleeper(int fd) { setBreakDescriptor(fd); }
+        ~Sleeper() { setBreakDescriptor(-1); }
+    } sleeper(breaks.descriptor());
+    ASSERT_EQ(::kill(::getpid(), SIGINT), 0);
+    EXPECT_EQ(waitWithWatchdog(w, SIGBREAKF_CTRL_C | mask(w)), SIGBREAKF_CTRL_C)
+        << "the wait ended without the break";
 }
 
 // A connection can read events while it writes; those wait in its own queue, where the
@@ -420,25 +426,7 @@ TEST_F(ToolkitInput, AClickReadWhileFlushingIsTakenBeforeSleeping) {
     release.kind = DisplayEvent::MouseUp;
     memoryDisplay()->queueDuringFlush(press);
     memoryDisplay()->queueDuringFlush(release);
-    DisplayEvent closing;
-    closing.kind = DisplayEvent::CloseRequest;
-    closing.window = testWindowHandle(w);
-    std::mutex lock;
-    std::condition_variable finished;
-    bool done = false;
-    std::thread watchdog([&] {
-        std::unique_lock held(lock);
-        if (!finished.wait_for(held, std::chrono::seconds(30), [&] { return done; }))
-            memoryDisplay()->inject(closing);
-    });
-    const uint32_t got = Wait(mask(w));
-    {
-        std::lock_guard held(lock);
-        done = true;
-    }
-    finished.notify_one();
-    watchdog.join();
-    EXPECT_EQ(got, mask(w));
+    EXPECT_EQ(waitWithWatchdog(w, mask(w)), mask(w));
     EXPECT_EQ(drain(w), std::vector<uint32_t>{WMHI_GADGETUP | 1}) << "the click waited for the next input";
 }
 
