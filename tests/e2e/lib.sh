@@ -303,3 +303,14 @@ cpu_ticks() {
   read -r -a fields <<<"${stat##*) }"
   echo $(( fields[11] + fields[12] ))  # utime and stime, fields 14 and 15 of the line
 }
+
+# The running game's main window on the last screen, found by its board at the scale: sets ox
+# and oy, its content's top-left corner in the screenshot.
+game_on_screen() {
+  kill -0 "$game_pid" 2>/dev/null && screen || return 1
+  local corner
+  corner=$(board_corner)
+  [ -n "$corner" ] || return 1
+  read -r ox oy <<<"$corner"
+  ox=$((ox - $(pt 8))) oy=$((oy - $(pt 8)))
+}

@@ -190,18 +190,10 @@ socket=pellmark-e2e-scaled
 output_scale=2
 start_weston --scale=2
 scale=2 screen_w=$((2 * out_w))
-scaled_window_found() {
-  kill -0 "$game_pid" 2>/dev/null && screen || return 1
-  local corner
-  corner=$(board_corner)
-  [ -n "$corner" ] || return 1
-  read -r ox oy <<<"$corner"
-  ox=$((ox - $(pt 8))) oy=$((oy - $(pt 8)))
-}
 env -u DISPLAY WAYLAND_DEBUG=client WAYLAND_DISPLAY="$socket" XDG_RUNTIME_DIR="$runtime" "$game" \
   >"$work/out" 2>"$work/err" </dev/null &
 game_pid=$!
-wait_until 10 scaled_window_found || fail "the main window did not appear on weston at scale 2"
+wait_until 10 game_on_screen || fail "the main window did not appear on weston at scale 2"
 grep -q 'wl_surface@[0-9]*\.set_buffer_scale(2)' "$work/err" || fail "the game set no buffer scale of 2"
 width=$(pt 624) height=$(pt 456)
 side_x=$(side_column_x "$width")

@@ -50,16 +50,6 @@ stop_game() {
   wait "$game_pid" 2>/dev/null || true
   game_pid=
 }
-# The main window on the last screen, by its board at the scale: sets ox and oy, its content's
-# top-left corner in the screenshot.
-window_found() {
-  kill -0 "$game_pid" 2>/dev/null && screen || return 1
-  local corner
-  corner=$(board_corner)
-  [ -n "$corner" ] || return 1
-  read -r ox oy <<<"$corner"
-  ox=$((ox - $(pt 8))) oy=$((oy - $(pt 8)))
-}
 # Points the Wayland pointer at the middle of the board of the window found last.
 point_at_board() { xdotool mousemove --window "$output" $((ox + $(pt 200))) $((oy + $(pt 200))); }
 
@@ -85,7 +75,7 @@ say "the cursor: XCURSOR_THEME and XCURSOR_SIZE, else the default theme at 24"
 while IFS='|' read -r settings expected; do
   # shellcheck disable=SC2086  # the settings are words on purpose
   start_traced_game $settings
-  wait_until 10 window_found || fail "$settings: the window did not appear"
+  wait_until 10 game_on_screen || fail "$settings: the window did not appear"
   point_at_board
   wait_until 5 eval '[ -n "$(cursor_shown)" ]' || fail "$settings: no cursor was set"
   [ "$(cursor_shown)" = "$expected" ] || fail "$settings: the cursor is '$(cursor_shown)', not '$expected'"
@@ -119,7 +109,7 @@ say "a window opened on the scale-2 output draws at scale 2, its cursor too"
 pointer_on "$output1"
 start_traced_game XCURSOR_THEME=Adwaita XCURSOR_SIZE=24
 output=$output1 output_scale=2 scale=2 screen_w=$((2 * out_w))
-wait_until 10 window_found || fail "the window did not appear on the scale-2 output"
+wait_until 10 game_on_screen || fail "the window did not appear on the scale-2 output"
 surface=$(main_surface)
 [ "$(last_buffer_scale "$surface")" = 2 ] || fail "on the scale-2 output the buffer scales were $(buffer_scales "$surface" | tr '\n' ' ')"
 shot() { screen && convert "$work/screen.png" -crop "$(pt 624)x$(pt 456)+${ox}+${oy}" +repage "$work/shot.png"; }
@@ -133,7 +123,7 @@ say "a window opened on the scale-1 output draws at scale 1, and at 2 once dragg
 output=$output0 output_scale=1 scale=1 screen_w=$out_w
 pointer_on "$output0"
 start_traced_game
-wait_until 10 window_found || fail "the window did not appear on the scale-1 output"
+wait_until 10 game_on_screen || fail "the window did not appear on the scale-1 output"
 surface=$(main_surface)
 on_scale() { [ "$(last_buffer_scale "$surface")" = "$1" ]; }
 wait_until 5 on_scale 1 || fail "on the scale-1 output the buffer scales were $(buffer_scales "$surface" | tr '\n' ' ')"
@@ -147,7 +137,7 @@ xdotool mousemove --window "$output0" "$from_x" "$from_y" mousedown 1 sleep 0.2 
   mousemove --window "$output0" $((out_w + 200)) $((from_y + 20)) sleep 0.2 mouseup 1
 wait_until 5 on_scale 2 || fail "dragged onto the scale-2 output, the buffer scales were $(buffer_scales "$surface" | tr '\n' ' ')"
 output=$output1 output_scale=2 scale=2 screen_w=$((2 * out_w))
-wait_until 5 window_found || fail "the dragged window is not drawn at scale 2 on the second output"
+wait_until 5 game_on_screen || fail "the dragged window is not drawn at scale 2 on the second output"
 stop_game
 
 echo "wayland scale e2e: passed"
