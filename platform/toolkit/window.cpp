@@ -4,6 +4,7 @@
 #include "platform/draw/draw.h"
 #include "platform/toolkit/exec.h"
 #include "platform/toolkit/layout.h"
+#include "platform/toolkit/tree_watch.h"
 
 #include <algorithm>
 
@@ -57,6 +58,7 @@ WindowObject::WindowObject() : signalBit(AllocSignal()) { windows.push_back(this
 
 WindowObject::~WindowObject() {
     close();
+    if (TreeWatcher* watcher = treeWatcher()) watcher->objectGone(this);
     delete root;
     root = nullptr;
     FreeSignal(signalBit);
@@ -151,6 +153,7 @@ Window* WindowObject::open() {
     DisplayHandle handle = display()->openWindow(wanted);
     if (!handle) return nullptr;
     window = std::make_unique<Window>(Window{this, handle});
+    if (TreeWatcher* watcher = treeWatcher()) watcher->windowOpened(this);
     return window.get();
 }
 
@@ -159,6 +162,7 @@ void WindowObject::close() {
     cancelPress();
     damage.clear();
     if (!window) return;
+    if (TreeWatcher* watcher = treeWatcher()) watcher->windowClosing(this);
     if (window->display && display()) display()->closeWindow(window->display);
     window.reset();
 }
