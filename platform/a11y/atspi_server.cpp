@@ -7,6 +7,7 @@
 #include "platform/toolkit/window.h"
 
 #include <algorithm>
+#include <cstring>
 
 using namespace a11y;
 
@@ -20,6 +21,8 @@ constexpr const char* kProperties = "org.freedesktop.DBus.Properties";
 constexpr const char* kEventObject = "org.a11y.atspi.Event.Object";
 constexpr const char* kEventWindow = "org.a11y.atspi.Event.Window";
 constexpr const char* kNullPath = "/org/a11y/atspi/null";
+constexpr const char* kCachePath = "/org/a11y/atspi/cache";
+constexpr const char* kCache = "org.a11y.atspi.Cache";
 
 constexpr const char* kActionName = "click";
 constexpr const char* kActionDescription = "Clicks the button";
@@ -38,6 +41,7 @@ AtspiServer::AtspiServer(std::unique_ptr<BusConnection> connection)
     : bus(std::move(connection)), dbus(bus->library()), busName(bus->uniqueName()) {
     static const DBusObjectPathVTable table{nullptr, handleMessage, nullptr, nullptr, nullptr, nullptr};
     dbus.dbus_connection_register_fallback(bus->get(), "/org/a11y/atspi/accessible", &table, this);
+    dbus.dbus_connection_register_fallback(bus->get(), kCachePath, &table, this);
 
     DBusMessage* embed = dbus.dbus_message_new_method_call("org.a11y.atspi.Registry", Paths::kRoot,
                                                            "org.a11y.atspi.Socket", "Embed");
@@ -91,7 +95,11 @@ DBusHandlerResult AtspiServer::handle(DBusMessage* message) {
     const char* member = dbus.dbus_message_get_member(message);
     Node node = nullptr;
     DBusMessage* reply = nullptr;
-    if (!path || !paths.nodeAt(path, &node))
+    if (path && std::strcmp(path, kCachePath) == 0) {
+        if (!interface || std::strcmp(interface, kCache) != 0 || !member || std::strcmp(member, "GetItems") != 0)
+            return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
+        reply = answerItems(message);
+    } else if (!path || !paths.nodeAt(path, &node))
         reply = dbus.dbus_message_new_error(message, DBUS_ERROR_UNKNOWN_OBJECT, "no such object");
     else if (interface && member)
         reply = answer(message, node, interface, member);
@@ -258,6 +266,44 @@ DBusMessage* AtspiServer::answer(DBusMessage* call, Node node, const std::string
             dbus.dbus_message_unref(reply);
             return dbus.dbus_message_new_error(call, DBUS_ERROR_INVALID_ARGS, "wrong arguments");
         }
+    }
+    return reply;
+}
+
+// Every shown node with what a screen reader asks of each, in one answer: a client that walks
+// the tree then needs few calls more.
+DBusMessage* AtspiServer::answerItems(DBusMessage* call) {
+    DBusMessage* reply = dbus.dbus_message_new_method_return(call);
+    MessageWriter out(dbus, reply);
+    MessageWriter items(out, DBUS_TYPE_ARRAY, "((so)(so)(so)iiassusau)");
+    std::vector<Node> pending{nullptr};
+    while (!pending.empty()) {
+        Node node = pending.back();
+        pending.pop_back();
+        const std::vector<Node> children = childrenOf(node);
+        pending.insert(pending.end(), children.rbegin(), children.rend());
+        MessageWriter item(items, DBUS_TYPE_STRUCT, nullptr);
+        writeReference(item, node);
+        writeReference(item, nullptr);
+        if (isApplication(node))
+            item.reference(desktopBus, desktopPath);
+        else
+            writeReference(item, parentOf(node));
+        item.int32(indexInParent(node));
+        item.int32(static_cast<int32_t>(children.size()));
+        {
+            MessageWriter names(item, DBUS_TYPE_ARRAY, "s");
+            for (const std::string& name : interfacesOf(node)) names.string(name);
+        }
+        const std::string name = nameOf(node);
+        spokenNames[node] = name;
+        item.string(name);
+        item.uint32(roleOf(node));
+        item.string("");
+        const uint64_t states = statesOf(node, activeFrame());
+        MessageWriter halves(item, DBUS_TYPE_ARRAY, "u");
+        halves.uint32(static_cast<uint32_t>(states));
+        halves.uint32(static_cast<uint32_t>(states >> 32));
     }
     return reply;
 }

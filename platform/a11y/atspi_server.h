@@ -49,6 +49,7 @@ private:
     DBusHandlerResult handle(DBusMessage* message);
     DBusMessage* answer(DBusMessage* call, a11y::Node node, const std::string& interface,
                         const std::string& member);
+    DBusMessage* answerItems(DBusMessage* call);
     DBusMessage* answerProperties(DBusMessage* call, a11y::Node node, const std::string& member);
     bool writeProperty(MessageWriter& variantOut, a11y::Node node, const std::string& interface,
                        const std::string& property);

@@ -2,7 +2,8 @@
 # The screen reader's side of a11y_e2e.sh: walks the game's AT-SPI tree through Debian's pyatspi
 # and plays through the actions it offers. Each command prints what the shell checks next and
 # ends with status 1 and a line on standard error when something is wrong.
-#   a11y_client.py absent            the registry lists no pellmark application
+#   a11y_client.py absent PID        the registry lists no pellmark application, and the process
+#                                    has no connection to the accessibility bus
 #   a11y_client.py tree              the tree: frame, 195 named cells, buttons, labels; its walk time
 #   a11y_client.py play              a match won through the actions; prints "cell ROW COLUMN MARK X Y W H"
 #   a11y_client.py finish            Reset Stats, About and Quit Program through their actions
@@ -82,9 +83,26 @@ def cells_of(main):
     return cells
 
 
-def absent():
+def absent(pid):
+    from gi.repository import Gio
     if application() is not None:
         fail("the game registered although accessibility is off")
+    session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    address = session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None,
+                                GLib.VariantType("(s)"), Gio.DBusCallFlags.NONE, -1, None).unpack()[0]
+    flags = Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION
+    bus = Gio.DBusConnection.new_for_address_sync(address, flags, None, None)
+
+    def ask(member, argument, answer):
+        return bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", member,
+                             argument, GLib.VariantType(answer), Gio.DBusCallFlags.NONE, -1, None).unpack()[0]
+
+    names = [name for name in ask("ListNames", None, "(as)") if name.startswith(":")]
+    if not names:
+        fail("nobody is on the accessibility bus: the check would prove nothing")
+    for name in names:
+        if ask("GetConnectionUnixProcessID", GLib.Variant("(s)", (name,)), "(u)") == pid:
+            fail(f"the game is on the accessibility bus as {name}")
 
 
 def tree():
@@ -190,4 +208,7 @@ def finish():
     print("quit")
 
 
-{"absent": absent, "tree": tree, "play": play, "finish": finish}[sys.argv[1]]()
+if sys.argv[1] == "absent":
+    absent(int(sys.argv[2]))
+else:
+    {"tree": tree, "play": play, "finish": finish}[sys.argv[1]]()
