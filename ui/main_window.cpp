@@ -21,9 +21,10 @@ void loadPictures() {
     Screen* screen = LockPubScreen(nullptr);
     for (int k = 0; k < 3; ++k) {
         std::snprintf(pathBuffer, sizeof pathBuffer, "progdir:%s/%d.gif", graphicsDir, k);
-        pictures[k] =
-            NewObject(BITMAP_GetClass(), nullptr,
-                      {{BITMAP_SourceFile, pathBuffer}, {BITMAP_Screen, screen}, {BITMAP_SpokenName, kPictureNames[k]}});
+        pictures[k] = NewObject(BITMAP_GetClass(), nullptr,
+                                {{BITMAP_SourceFile, pathBuffer},
+                                 {BITMAP_Screen, screen},
+                                 {BITMAP_SpokenName, kPictureNames[k]}});
     }
     if (screen) UnlockPubScreen(nullptr, screen);
 }

@@ -96,7 +96,8 @@ DBusHandlerResult AtspiServer::handle(DBusMessage* message) {
     Node node = nullptr;
     DBusMessage* reply = nullptr;
     if (path && std::strcmp(path, kCachePath) == 0) {
-        if (!interface || std::strcmp(interface, kCache) != 0 || !member || std::strcmp(member, "GetItems") != 0)
+        if (!interface || std::strcmp(interface, kCache) != 0 || !member ||
+            std::strcmp(member, "GetItems") != 0)
             return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
         reply = answerItems(message);
     } else if (!path || !paths.nodeAt(path, &node))
@@ -341,11 +342,16 @@ bool AtspiServer::writeProperty(MessageWriter& out, Node node, const std::string
         return true;
     }
     if (interface == kApplication && isApplication(node)) {
-        if (property == "ToolkitName") string(kApplicationName);
-        else if (property == "Version") string("1.1");
-        else if (property == "AtspiVersion") string("2.1");
-        else if (property == "Id") int32(applicationId);
-        else return false;
+        if (property == "ToolkitName")
+            string(kApplicationName);
+        else if (property == "Version")
+            string("1.1");
+        else if (property == "AtspiVersion")
+            string("2.1");
+        else if (property == "Id")
+            int32(applicationId);
+        else
+            return false;
         return true;
     }
     if (interface == kAction && clickable(node) && property == "NActions") {
@@ -372,7 +378,8 @@ DBusMessage* AtspiServer::answerProperties(DBusMessage* call, Node node, const s
     }
     if (member == "GetAll") {
         static const std::map<std::string, std::vector<const char*>> names{
-            {kAccessible, {"Name", "Description", "Parent", "ChildCount", "Locale", "AccessibleId", "HelpText"}},
+            {kAccessible,
+             {"Name", "Description", "Parent", "ChildCount", "Locale", "AccessibleId", "HelpText"}},
             {kApplication, {"ToolkitName", "Version", "AtspiVersion", "Id"}},
             {kAction, {"NActions"}},
         };
@@ -430,7 +437,8 @@ void AtspiServer::rememberNames(Node node) {
 }
 
 void AtspiServer::emitActivation(WindowObject* window, bool active) {
-    emit(window, kEventObject, "StateChanged", "active", active ? 1 : 0, 0, "i", [](MessageWriter& v) { v.int32(0); });
+    emit(window, kEventObject, "StateChanged", "active", active ? 1 : 0, 0, "i",
+         [](MessageWriter& v) { v.int32(0); });
     emit(window, kEventWindow, active ? "Activate" : "Deactivate", "", 0, 0, "s",
          [&](MessageWriter& v) { v.string(window->title); });
 }
@@ -487,5 +495,6 @@ void AtspiServer::childRemoved(LayoutGroup* group, Gadget* child, int index) {
 void AtspiServer::objectGone(Object* object) {
     paths.forget(object);
     spokenNames.erase(object);
-    std::erase_if(openOrder, [object](WindowObject* window) { return static_cast<Object*>(window) == object; });
+    std::erase_if(openOrder,
+                  [object](WindowObject* window) { return static_cast<Object*>(window) == object; });
 }

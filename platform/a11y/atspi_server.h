@@ -38,7 +38,7 @@ private:
     const DBusLibrary& dbus;
     std::string busName;
     a11y::Paths paths;
-    std::vector<WindowObject*> openOrder;  // open windows, the active one last
+    std::vector<WindowObject*> openOrder;           // open windows, the active one last
     std::map<a11y::Node, std::string> spokenNames;  // what each shown node was last said to be
     std::string desktopBus = "org.a11y.atspi.Registry";
     std::string desktopPath = a11y::Paths::kRoot;
@@ -63,7 +63,7 @@ private:
 
     // An event signal from the node: detail, two numbers and a value the writer fills in.
     template <typename Fill>
-    void emit(a11y::Node node, const char* interface, const char* member, const std::string& detail, int32_t one,
-              int32_t two, const char* valueSignature, Fill fill);
+    void emit(a11y::Node node, const char* interface, const char* member, const std::string& detail,
+              int32_t one, int32_t two, const char* valueSignature, Fill fill);
     void emitActivation(WindowObject* window, bool active);
 };

@@ -66,8 +66,8 @@ private:
     const DBusLibrary& dbus;
     std::unique_ptr<BusConnection> session;
     std::unique_ptr<AtspiServer> server;
-    bool wanted = false;         // accessibility is on
-    bool addressAsked = false;   // a GetAddress is on its way
+    bool wanted = false;        // accessibility is on
+    bool addressAsked = false;  // a GetAddress is on its way
 
     bool live() const { return server && !server->lost(); }
 

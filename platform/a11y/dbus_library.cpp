@@ -9,8 +9,8 @@ bool load(DBusLibrary& library) {
     void* handle = dlopen("libdbus-1.so.3", RTLD_NOW | RTLD_LOCAL);
     if (!handle) return false;
     bool complete = true;
-#define PELLMARK_DBUS_LOAD(name)                                                     \
-    library.name = reinterpret_cast<decltype(&::name)>(dlsym(handle, #name));       \
+#define PELLMARK_DBUS_LOAD(name)                                              \
+    library.name = reinterpret_cast<decltype(&::name)>(dlsym(handle, #name)); \
     complete = complete && library.name;
     PELLMARK_DBUS_FUNCTIONS(PELLMARK_DBUS_LOAD)
 #undef PELLMARK_DBUS_LOAD

@@ -10,8 +10,8 @@
 #include "platform/startup/workbench.h"
 #include "platform/system/break_watch.h"
 #include "platform/system/progdir.h"
-#include "platform/toolkit/wait.h"
 #include "platform/toolkit/toolkit.h"
+#include "platform/toolkit/wait.h"
 
 #include <unistd.h>
 #include <cstdio>

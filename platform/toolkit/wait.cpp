@@ -72,7 +72,8 @@ int sleepUntilInput() {
 void setBreakDescriptor(int fd) { breakFd = fd; }
 
 void addWaitSource(WaitSource* source) {
-    if (source && std::find(sources.begin(), sources.end(), source) == sources.end()) sources.push_back(source);
+    if (source && std::find(sources.begin(), sources.end(), source) == sources.end())
+        sources.push_back(source);
 }
 
 void removeWaitSource(WaitSource* source) { std::erase(sources, source); }
