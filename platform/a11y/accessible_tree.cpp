@@ -25,6 +25,8 @@ int indexOf(const std::vector<T>& list, Node node) {
 
 bool isApplication(Node node) { return node == nullptr; }
 
+bool isFrame(Node node) { return asFrame(node) != nullptr; }
+
 bool frameOpen(Node frame) {
     WindowObject* window = asFrame(frame);
     return window && window->openWindow();
@@ -57,7 +59,7 @@ int indexInParent(Node node) {
 
 uint32_t roleOf(Node node) {
     if (isApplication(node)) return RoleApplication;
-    if (asFrame(node)) return RoleFrame;
+    if (WindowObject* window = asFrame(node)) return window->dialog() ? RoleDialog : RoleFrame;
     if (const Button* button = asButton(node)) return button->readOnly ? RoleLabel : RolePushButton;
     return RoleFiller;
 }
@@ -66,6 +68,7 @@ std::string roleName(uint32_t role) {
     switch (role) {
     case RoleApplication: return "application";
     case RoleFrame: return "frame";
+    case RoleDialog: return "dialog";
     case RoleLabel: return "label";
     case RolePushButton: return "push button";
     default: return "filler";

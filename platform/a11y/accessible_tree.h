@@ -15,6 +15,7 @@ namespace a11y {
 
 // AT-SPI's numbers for the roles and states served.
 enum Role : uint32_t {
+    RoleDialog = 16,
     RoleFiller = 20,
     RoleFrame = 23,
     RoleLabel = 29,
@@ -38,6 +39,9 @@ using Node = Object*;
 constexpr const char* kApplicationName = "pellmark";
 
 std::vector<Node> childrenOf(Node node);
+// Whether it stands for a window: a frame, or a dialog where the window belongs to another (a
+// screen reader reads a dialog's text when it opens).
+bool isFrame(Node node);
 // The node that holds it; the application for a frame (and for the application itself).
 Node parentOf(Node node);
 bool isApplication(Node node);

@@ -224,7 +224,7 @@ DBusMessage* AtspiServer::answer(DBusMessage* call, Node node, const std::string
             else
                 writeNullReference(out);
         } else if (member == "GetLayer") {
-            out.uint32(dynamic_cast<WindowObject*>(node) ? kLayerWindow : kLayerWidget);
+            out.uint32(isFrame(node) ? kLayerWindow : kLayerWidget);
         } else if (member == "GetAlpha") {
             out.real(1.0);
         } else if (member == "GrabFocus" || member == "ScrollTo" || member == "ScrollToPoint" ||

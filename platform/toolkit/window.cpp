@@ -16,7 +16,7 @@ Class windowClass{"window.class", makeWindow};
 std::vector<WindowObject*> windows;
 uint64_t presents = 0;
 
-constexpr size_t kMaxQueued = 4096;     // input beyond this is dropped, not hoarded
+constexpr size_t kMaxQueued = 4096;  // input beyond this is dropped, not hoarded
 
 // Dialogs belong to the first window that was opened and is still open.
 WindowObject* parentOf(const WindowObject* self) {
@@ -153,6 +153,7 @@ Window* WindowObject::open() {
     DisplayHandle handle = display()->openWindow(wanted);
     if (!handle) return nullptr;
     window = std::make_unique<Window>(Window{this, handle});
+    openedAsDialog = parent != nullptr;
     if (TreeWatcher* watcher = treeWatcher()) watcher->windowOpened(this);
     return window.get();
 }

@@ -42,9 +42,9 @@ def wait_for(what, seconds, test):
     fail("timed out waiting for " + what)
 
 
-def frame(app, title):
+def frame(app, title, role=pyatspi.ROLE_FRAME):
     for child in app:
-        if child is not None and child.getRole() == pyatspi.ROLE_FRAME and child.name == title:
+        if child is not None and child.getRole() == role and child.name == title:
             return child
     return None
 
@@ -186,7 +186,7 @@ def play():
         print(f"cell {row} {column} {mark} {box.x} {box.y} {box.width} {box.height}")
     if turn is None or not turn.name.startswith("Turn: "):
         fail("no turn label")
-    result = wait_for("the result window", 10, lambda: frame(app, "Game Completed"))
+    result = wait_for("the result window", 10, lambda: frame(app, "Game Completed", pyatspi.ROLE_DIALOG))
     wait_for("the result window's create event", 10, lambda: "Game Completed" in created)
     if named(result, pyatspi.ROLE_LABEL, "Player X Wins!") is None:
         fail(f"the result window says {[n.name for n in nodes(result)]}")
@@ -201,7 +201,7 @@ def finish():
     click(named(main, pyatspi.ROLE_PUSH_BUTTON, "Reset Stats"))
     wait_for("the scores to reset", 10, lambda: named(main, pyatspi.ROLE_LABEL, "Player X: 0"))
     click(named(main, pyatspi.ROLE_PUSH_BUTTON, "About"))
-    about = wait_for("the About window", 10, lambda: frame(app, "About"))
+    about = wait_for("the About window", 10, lambda: frame(app, "About", pyatspi.ROLE_DIALOG))
     if about.childCount != 1 or about[0].childCount != 4:
         fail("the About window does not hold its four lines")
     click(named(main, pyatspi.ROLE_PUSH_BUTTON, "Quit Program"))

@@ -120,6 +120,9 @@ TEST_F(AccessibleTree, TheApplicationHoldsTheOpenWindowsAndEveryNodeFindsItsWayB
     EXPECT_EQ(childrenOf(nullptr), std::vector<Node>{first});
     ASSERT_NE(open(second), nullptr);
     EXPECT_EQ(childrenOf(nullptr), (std::vector<Node>{first, second}));
+    // The first window is the frame; one opened while it is open belongs to it, a dialog.
+    EXPECT_EQ(roleOf(first), RoleFrame);
+    EXPECT_EQ(roleOf(second), RoleDialog);
     EXPECT_EQ(nameOf(second), "Second");
     EXPECT_FALSE(frameOpen(never));
 
