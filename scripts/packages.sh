@@ -5,4 +5,4 @@ BUILD_PACKAGES=(build-essential cmake pkg-config libxcb1-dev libxcb-shm0-dev lib
                 fonts-dejavu-core libdbus-1-dev)
 TEST_PACKAGES=(libgtest-dev googletest xvfb xdotool x11-utils x11-xserver-utils xfonts-base openbox weston sway clang libclang-rt-14-dev
                desktop-file-utils lintian appstream man-db imagemagick valgrind g++-powerpc-linux-gnu gcc-powerpc-linux-gnu qemu-user
-               dbus-daemon dbus-bin at-spi2-core python3-pyatspi)
+               dbus-daemon dbus-bin at-spi2-core python3-pyatspi orca)

@@ -7,6 +7,7 @@
 #   a11y_client.py tree              the tree: frame, 195 named cells, buttons, labels; its walk time
 #   a11y_client.py play              a match won through the actions; prints "cell ROW COLUMN MARK X Y W H"
 #   a11y_client.py finish            Reset Stats, About and Quit Program through their actions
+#   a11y_client.py listed NAME       waits until the registry lists an application of that name
 import sys
 import time
 
@@ -208,7 +209,15 @@ def finish():
     print("quit")
 
 
+def listed(name):
+    def find():
+        return any(app is not None and app.name == name for app in pyatspi.Registry.getDesktop(0))
+    wait_for(f"the application {name}", 60, find)
+
+
 if sys.argv[1] == "absent":
     absent(int(sys.argv[2]))
+elif sys.argv[1] == "listed":
+    listed(sys.argv[2])
 else:
     {"tree": tree, "play": play, "finish": finish}[sys.argv[1]]()
