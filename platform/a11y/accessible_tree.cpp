@@ -89,7 +89,7 @@ Node frameOf(Node node) {
     return gadget ? gadget->window() : nullptr;
 }
 
-uint64_t statesOf(Node node, Node activeFrame) {
+uint64_t statesOf(Node node, Node activeFrame, Node focused) {
     auto bit = [](State s) { return uint64_t{1} << s; };
     if (isApplication(node)) return 0;
     uint64_t states = 0;
@@ -97,6 +97,8 @@ uint64_t statesOf(Node node, Node activeFrame) {
     const Button* button = asButton(node);
     if (!button || !button->disabled) states |= bit(StateEnabled) | bit(StateSensitive);
     if (asFrame(node) && node == activeFrame && frameOpen(node)) states |= bit(StateActive);
+    if (clickable(node)) states |= bit(StateFocusable);
+    if (clickable(node) && node == focused) states |= bit(StateFocused);
     return states;
 }
 

@@ -51,8 +51,9 @@ uint32_t roleOf(Node node);
 std::string roleName(uint32_t role);
 std::string nameOf(Node node);
 // The state bits (bit n for state n) as AT-SPI sends them, in two 32-bit halves. The active
-// frame is the one the program opened last among those still open.
-uint64_t statesOf(Node node, Node activeFrame);
+// frame is the one the program opened last among those still open; the focused node is the
+// button a screen reader last clicked through its action, which is then where its attention is.
+uint64_t statesOf(Node node, Node activeFrame, Node focused = nullptr);
 // Whether it has the one action, a click.
 bool clickable(Node node);
 // Its box in the window's pixels; an empty box for the application.

@@ -80,6 +80,10 @@ void AtspiServer::embedded(DBusPendingCall* call, void* self) {
         }
     }
     dbus.dbus_message_unref(reply);
+    // Windows that opened before the application was known: the one in front is the active
+    // window, where a screen reader's attention goes.
+    if (WindowObject* active = static_cast<WindowObject*>(server->activeFrame()))
+        server->emitActivation(active, true);
 }
 
 DBusHandlerResult AtspiServer::handleMessage(DBusConnection* connection, DBusMessage* message, void* self) {
@@ -173,7 +177,7 @@ DBusMessage* AtspiServer::answer(DBusMessage* call, Node node, const std::string
         } else if (member == "GetRoleName" || member == "GetLocalizedRoleName") {
             out.string(roleName(roleOf(node)));
         } else if (member == "GetState") {
-            const uint64_t states = statesOf(node, activeFrame());
+            const uint64_t states = statesOf(node, activeFrame(), focused);
             MessageWriter halves(out, DBUS_TYPE_ARRAY, "u");
             halves.uint32(static_cast<uint32_t>(states));
             halves.uint32(static_cast<uint32_t>(states >> 32));
@@ -242,7 +246,9 @@ DBusMessage* AtspiServer::answer(DBusMessage* call, Node node, const std::string
         } else if (member == "DoAction") {
             // Exactly what a click of the pointer does: the program hears of the release.
             const int32_t index = in.int32();
-            out.boolean(index == 0 && activateGadget(node));
+            const bool clicked = index == 0 && activateGadget(node);
+            out.boolean(clicked);
+            if (clicked) focus(node);
         } else {
             const int32_t index = in.int32();
             std::string text;
@@ -301,7 +307,7 @@ DBusMessage* AtspiServer::answerItems(DBusMessage* call) {
         item.string(name);
         item.uint32(roleOf(node));
         item.string("");
-        const uint64_t states = statesOf(node, activeFrame());
+        const uint64_t states = statesOf(node, activeFrame(), focused);
         MessageWriter halves(item, DBUS_TYPE_ARRAY, "u");
         halves.uint32(static_cast<uint32_t>(states));
         halves.uint32(static_cast<uint32_t>(states >> 32));
@@ -436,6 +442,17 @@ void AtspiServer::rememberNames(Node node) {
     for (Node child : childrenOf(node)) rememberNames(child);
 }
 
+// The clicked button holds the screen reader's attention: the change of its name that the click
+// brings (a mark placed) is then read out.
+void AtspiServer::focus(Node node) {
+    if (node == focused) return;
+    if (focused)
+        emit(focused, kEventObject, "StateChanged", "focused", 0, 0, "i",
+             [](MessageWriter& v) { v.int32(0); });
+    focused = node;
+    emit(node, kEventObject, "StateChanged", "focused", 1, 0, "i", [](MessageWriter& v) { v.int32(0); });
+}
+
 void AtspiServer::emitActivation(WindowObject* window, bool active) {
     emit(window, kEventObject, "StateChanged", "active", active ? 1 : 0, 0, "i",
          [](MessageWriter& v) { v.int32(0); });
@@ -493,6 +510,7 @@ void AtspiServer::childRemoved(LayoutGroup* group, Gadget* child, int index) {
 }
 
 void AtspiServer::objectGone(Object* object) {
+    if (focused == object) focused = nullptr;
     paths.forget(object);
     spokenNames.erase(object);
     std::erase_if(openOrder,

@@ -43,6 +43,7 @@ private:
     std::string desktopBus = "org.a11y.atspi.Registry";
     std::string desktopPath = a11y::Paths::kRoot;
     int32_t applicationId = 0;
+    a11y::Node focused = nullptr;  // the button last clicked through its action
 
     static DBusHandlerResult handleMessage(DBusConnection* connection, DBusMessage* message, void* self);
     static void embedded(DBusPendingCall* call, void* self);
@@ -66,4 +67,5 @@ private:
     void emit(a11y::Node node, const char* interface, const char* member, const std::string& detail,
               int32_t one, int32_t two, const char* valueSignature, Fill fill);
     void emitActivation(WindowObject* window, bool active);
+    void focus(a11y::Node node);
 };

@@ -5,7 +5,9 @@
 #   a11y_client.py absent PID        the registry lists no pellmark application, and the process
 #                                    has no connection to the accessibility bus
 #   a11y_client.py tree              the tree: frame, 195 named cells, buttons, labels; its walk time
-#   a11y_client.py play              a match won through the actions; prints "cell ROW COLUMN MARK X Y W H"
+#   a11y_client.py play [PAUSE]      a match won through the actions; prints "cell ROW COLUMN MARK X Y W H";
+#                                    PAUSE seconds after the first move give a listening screen
+#                                    reader time to read it before the next one takes its attention
 #   a11y_client.py finish            Reset Stats, About and Quit Program through their actions
 #   a11y_client.py listed NAME       waits until the registry lists an application of that name
 import sys
@@ -153,7 +155,7 @@ def tree():
     print(f"walk_ms {walked * 1000:.1f}")
 
 
-def play():
+def play(pause):
     app = wait_for("the application to register", 10, application)
     main = frame(app, TITLE)
     cells = cells_of(main)
@@ -185,6 +187,8 @@ def play():
             fail(f"cell {row},{column} reads {node.name!r} after its event")
         box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         print(f"cell {row} {column} {mark} {box.x} {box.y} {box.width} {box.height}")
+        if len(delays) == 1 and pause:
+            wait_for("the pause", pause + 1, lambda: time.perf_counter() - started > pause)
     if turn is None or not turn.name.startswith("Turn: "):
         fail("no turn label")
     result = wait_for("the result window", 10, lambda: frame(app, "Game Completed", pyatspi.ROLE_DIALOG))
@@ -219,5 +223,7 @@ if sys.argv[1] == "absent":
     absent(int(sys.argv[2]))
 elif sys.argv[1] == "listed":
     listed(sys.argv[2])
+elif sys.argv[1] == "play":
+    play(float(sys.argv[2]) if len(sys.argv) > 2 else 0)
 else:
-    {"tree": tree, "play": play, "finish": finish}[sys.argv[1]]()
+    {"tree": tree, "finish": finish}[sys.argv[1]]()

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End to end: Orca itself as the screen reader, in a private session with its own accessibility
-# bus, under Xvfb and openbox. A match is won through the actions; Orca must say the result
-# window's title and its text when the window opens. Orca's debug file logs what it would speak,
+# bus, under Xvfb and openbox. A match is won through the actions; Orca must read the first
+# clicked cell with its new mark, and the result window's title and text when it opens. Orca's debug file logs what it would speak,
 # so its speech is turned off in its settings (no speech engine is started or waited for), and a
 # PID namespace of its own keeps `orca --replace` from ending anyone else's Orca.
 # Usage: orca_e2e.sh BUILD_DIR          (77, skipped, where namespaces cannot be made)
@@ -53,7 +53,7 @@ trap 'set +e; [ -n "$orca_ns" ] && stop_orca; e2e_cleanup' EXIT
 $(tail -n 20 "$work/orca.out")"
 
 start_game "$game"
-/usr/bin/python3 "$client" play >"$work/play" 2>"$work/client.err" || fail "play: $(cat "$work/client.err")"
+/usr/bin/python3 "$client" play 1.5 >"$work/play" 2>"$work/client.err" || fail "play: $(cat "$work/client.err")"
 /usr/bin/python3 "$client" finish >"$work/finish" 2>"$work/client.err" || fail "finish: $(cat "$work/client.err")"
 wait_game_end 10
 [ "$status" -eq 0 ] || fail "the game ended with status $status"
@@ -62,6 +62,8 @@ wait_game_end 10
 stop_orca
 speech=$(grep -a "SPEECH OUTPUT" "$log" || true)
 echo "$speech"
+# The clicked cell holds the screen reader's attention, so the mark its click placed is read.
+grep -q "'Row 1, column 1, X" <<<"$speech" || fail "Orca did not read the first move's cell with its mark"
 grep -q "Game Completed dialog Player X Wins!" <<<"$speech" || fail "Orca did not read the result window when it opened"
 grep -q "About dialog The first player" <<<"$speech" || fail "Orca did not read the About window when it opened"
 echo "orca e2e: passed"

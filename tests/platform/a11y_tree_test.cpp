@@ -159,6 +159,11 @@ TEST_F(AccessibleTree, StatesSayShownEnabledAndActive) {
     EXPECT_TRUE(has(w, StateActive, w));
     EXPECT_FALSE(has(w, StateActive, nullptr));
     EXPECT_EQ(statesOf(nullptr, w), 0u);
+    // Buttons that take clicks can hold a screen reader's attention; the clicked one has it.
+    EXPECT_TRUE(has(enabled, StateFocusable, w));
+    EXPECT_FALSE(has(enabled, StateFocused, w));
+    EXPECT_TRUE((statesOf(enabled, w, enabled) >> StateFocused) & 1);
+    EXPECT_FALSE((statesOf(w, w, w) >> StateFocused) & 1);
 }
 
 TEST_F(AccessibleTree, BoxesAreInTheWindowsPixels) {
