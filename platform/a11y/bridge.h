@@ -4,9 +4,12 @@
 
 #include <memory>
 
+class StatusWatch;
+
 // Lives for the program's run, around the program's entry. Without a session bus it does
-// nothing at all; with one it loads libdbus, asks whether accessibility is on and follows that
-// setting; only when it is on does it reach the accessibility bus and register.
+// nothing at all; with one it asks the bus whether accessibility is on and follows that setting,
+// without any bus library; only when it is on does it load libdbus, reach the accessibility bus
+// and register.
 class AccessibilityBridge {
 public:
     AccessibilityBridge();
@@ -18,4 +21,5 @@ public:
 
 private:
     std::unique_ptr<Session> session;
+    std::unique_ptr<StatusWatch> status;
 };

@@ -8,7 +8,8 @@
 #   a11y_client.py play [PAUSE]      a match won through the actions; prints "cell ROW COLUMN MARK X Y W H";
 #                                    PAUSE seconds after the first move give a listening screen
 #                                    reader time to read it before the next one takes its attention
-#   a11y_client.py finish            Reset Stats, About and Quit Program through their actions
+#   a11y_client.py finish [PAUSE]    Reset Stats, About and Quit Program through their actions, with
+#                                    PAUSE seconds for a screen reader to read About before the quit
 #   a11y_client.py listed NAME       waits until the registry lists an application of that name
 import sys
 import time
@@ -200,7 +201,7 @@ def play(pause):
     print(f"name_event_ms max {max(delays):.1f} median {sorted(delays)[len(delays) // 2]:.1f}")
 
 
-def finish():
+def finish(pause):
     app = wait_for("the application to register", 10, application)
     main = frame(app, TITLE)
     click(named(main, pyatspi.ROLE_PUSH_BUTTON, "Reset Stats"))
@@ -209,6 +210,9 @@ def finish():
     about = wait_for("the About window", 10, lambda: frame(app, "About", pyatspi.ROLE_DIALOG))
     if about.childCount != 1 or about[0].childCount != 4:
         fail("the About window does not hold its four lines")
+    if pause:
+        started = time.perf_counter()
+        wait_for("the pause", pause + 1, lambda: time.perf_counter() - started > pause)
     click(named(main, pyatspi.ROLE_PUSH_BUTTON, "Quit Program"))
     print("quit")
 
@@ -223,7 +227,7 @@ if sys.argv[1] == "absent":
     absent(int(sys.argv[2]))
 elif sys.argv[1] == "listed":
     listed(sys.argv[2])
-elif sys.argv[1] == "play":
-    play(float(sys.argv[2]) if len(sys.argv) > 2 else 0)
+elif sys.argv[1] in ("play", "finish"):
+    {"play": play, "finish": finish}[sys.argv[1]](float(sys.argv[2]) if len(sys.argv) > 2 else 0)
 else:
-    {"tree": tree, "finish": finish}[sys.argv[1]]()
+    tree()

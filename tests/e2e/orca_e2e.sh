@@ -54,7 +54,7 @@ $(tail -n 20 "$work/orca.out")"
 
 start_game "$game"
 /usr/bin/python3 "$client" play 1.5 >"$work/play" 2>"$work/client.err" || fail "play: $(cat "$work/client.err")"
-/usr/bin/python3 "$client" finish >"$work/finish" 2>"$work/client.err" || fail "finish: $(cat "$work/client.err")"
+/usr/bin/python3 "$client" finish 1.5 >"$work/finish" 2>"$work/client.err" || fail "finish: $(cat "$work/client.err")"
 wait_game_end 10
 [ "$status" -eq 0 ] || fail "the game ended with status $status"
 
