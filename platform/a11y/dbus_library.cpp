@@ -1,4 +1,4 @@
-// Loading libdbus at run time: only a session with a bus pays for it.
+// Loading libdbus at run time: only a session with accessibility on pays for it.
 #include "platform/a11y/dbus_library.h"
 
 #include <dlfcn.h>

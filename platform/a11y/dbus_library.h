@@ -1,4 +1,4 @@
-// libdbus, loaded when the session has a bus to ask: a program without one loads nothing more.
+// libdbus, loaded once the session's accessibility is on: until then the program loads nothing more.
 #pragma once
 
 #include <dbus/dbus.h>

@@ -37,10 +37,13 @@ set_enabled false
 start_game "$game"
 sleep 0.5
 /usr/bin/python3 "$client" absent "$game_pid" 2>"$work/client.err" || fail "accessibility off: $(cat "$work/client.err")"
+# The setting is read without a bus library.
+! grep -q libdbus "/proc/$game_pid/maps" || fail "libdbus is loaded while accessibility is off"
 
 # Turned on while the game runs: it registers and serves its tree.
 set_enabled true
 /usr/bin/python3 "$client" tree >"$work/tree" 2>"$work/client.err" || fail "tree: $(cat "$work/client.err")"
+grep -q libdbus "/proc/$game_pid/maps" || fail "the game serves its tree without libdbus?"
 cat "$work/tree"
 
 # A match won through the actions; every acted cell shows its mark inside its extents.
