@@ -99,4 +99,6 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 # The libraries come from what the program links (dpkg-shlibdeps); the font is read at run time.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
+# Loaded at run time where the session has a bus, for screen readers; the game runs without it.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libdbus-1-3")
 include(CPack)

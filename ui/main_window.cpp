@@ -12,13 +12,19 @@ namespace {
 
 // "progdir:", the longest graphics folder, "/0.gif" and the terminating zero.
 char pathBuffer[8 + kGraphicsDirSize - 1 + 6 + 1];
+// What each picture shows, in words, for screen readers: a cell's name ends with it.
+constexpr const char* kPictureNames[3] = {"empty", "O", "X"};
+// "Row 13, column 15," and the terminating zero.
+char cellNameBuffer[32];
 
 void loadPictures() {
     Screen* screen = LockPubScreen(nullptr);
     for (int k = 0; k < 3; ++k) {
         std::snprintf(pathBuffer, sizeof pathBuffer, "progdir:%s/%d.gif", graphicsDir, k);
-        pictures[k] =
-            NewObject(BITMAP_GetClass(), nullptr, {{BITMAP_SourceFile, pathBuffer}, {BITMAP_Screen, screen}});
+        pictures[k] = NewObject(BITMAP_GetClass(), nullptr,
+                                {{BITMAP_SourceFile, pathBuffer},
+                                 {BITMAP_Screen, screen},
+                                 {BITMAP_SpokenName, kPictureNames[k]}});
     }
     if (screen) UnlockPubScreen(nullptr, screen);
 }
@@ -55,7 +61,9 @@ void buildRow(int row) {
                                   {GA_Image, pictures[IMG_EMPTY]}});
         cells[row][column] = cell;
         addChild(rowGroups[row], cell);
-        SetAttrs(cell, {{GA_ID, nextId}, {GA_RelVerify, 1}});
+        // A screen reader says where the cell is, then what its picture shows.
+        std::snprintf(cellNameBuffer, sizeof cellNameBuffer, "Row %d, column %d,", row + 1, column);
+        SetAttrs(cell, {{GA_ID, nextId}, {GA_RelVerify, 1}, {GA_SpokenText, cellNameBuffer}});
         ++nextId;
     }
     addChild(boardColumn, rowGroups[row]);

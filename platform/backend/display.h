@@ -79,6 +79,14 @@ public:
     virtual void setTitle(DisplayHandle window, const std::string& title) = 0;
     // A new size in pixels, drawn at the scale from the next present on, which shows all of it.
     virtual void resizeWindow(DisplayHandle window, int width, int height, int scale) = 0;
+    // Where the window's inside is on the screen, in pixels; false where the server keeps the
+    // places of windows to itself.
+    virtual bool windowOrigin(DisplayHandle window, int* x, int* y) {
+        (void)window;
+        (void)x;
+        (void)y;
+        return false;
+    }
     // The icon the server shows for every window opened after this call.
     virtual void setIcons(std::span<const IconImage> icons) { (void)icons; }
 

@@ -406,6 +406,18 @@ public:
                             nullptr);
     }
 
+    // One round trip; events read meanwhile wait in xcb's queue, which the wait takes first.
+    bool windowOrigin(DisplayHandle window, int* x, int* y) override {
+        if (!windows_.contains(window)) return false;
+        xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
+            c_, xcb_translate_coordinates(c_, window, screen_.root, 0, 0), nullptr);
+        if (!reply) return false;
+        *x = reply->dst_x;
+        *y = reply->dst_y;
+        std::free(reply);
+        return true;
+    }
+
     void setTitle(DisplayHandle window, const std::string& title) override {
         if (windows_.contains(window)) Properties{c_, atoms_, window}.title(title);
     }

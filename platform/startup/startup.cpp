@@ -1,6 +1,7 @@
 // The start-up code: main() opens the toolkit, builds the arguments and calls the entry.
 #include "platform/startup/startup.h"
 
+#include "platform/a11y/bridge.h"
 #include "platform/backend/display.h"
 #include "platform/backend/system_display.h"
 #include "platform/startup/desktop_arguments.h"
@@ -9,8 +10,8 @@
 #include "platform/startup/workbench.h"
 #include "platform/system/break_watch.h"
 #include "platform/system/progdir.h"
-#include "platform/toolkit/wait.h"
 #include "platform/toolkit/toolkit.h"
+#include "platform/toolkit/wait.h"
 
 #include <unistd.h>
 #include <cstdio>
@@ -74,7 +75,12 @@ int run(int argc, char** argv) {
     const bool desktop = desktopStart();
     std::string error;
     if (!openToolkit(&error)) return startupFailure(error, desktop);
-    int status = desktop ? runFromDesktop(argc, argv) : programEntry(argc, argv);
+    int status = 0;
+    {
+        // Screen readers see the windows while the program runs, when the session asks for it.
+        AccessibilityBridge accessibility;
+        status = desktop ? runFromDesktop(argc, argv) : programEntry(argc, argv);
+    }
     std::fflush(stdout);
     closeToolkit();
     return status;

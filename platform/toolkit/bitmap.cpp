@@ -15,6 +15,11 @@ Class* BITMAP_GetClass() { return &bitmapClass; }
 
 void BitmapImage::setAttribute(const TagItem& tag, Window* window) {
     (void)window;
+    if (tag.ti_Tag == BITMAP_SpokenName) {
+        const char* name = reinterpret_cast<const char*>(tag.ti_Data);
+        spokenName = name ? name : "";
+        return;
+    }
     if (tag.ti_Tag != BITMAP_SourceFile) return;
     // A picture is read once, at creation; a second source changes nothing.
     if (attempted) return;
@@ -26,4 +31,9 @@ void BitmapImage::setAttribute(const TagItem& tag, Window* window) {
 const Canvas* pictureOf(Object* object) {
     auto* bitmap = dynamic_cast<BitmapImage*>(object);
     return bitmap && bitmap->picture ? &*bitmap->picture : nullptr;
+}
+
+std::string spokenNameOf(const Object* object) {
+    auto* bitmap = dynamic_cast<const BitmapImage*>(object);
+    return bitmap ? bitmap->spokenName : std::string();
 }

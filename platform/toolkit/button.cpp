@@ -3,6 +3,7 @@
 
 #include "platform/draw/draw.h"
 #include "platform/toolkit/bitmap.h"
+#include "platform/toolkit/tree_watch.h"
 
 #include <algorithm>
 
@@ -53,11 +54,17 @@ void Button::setAttribute(const TagItem& tag, Window* window) {
     case GA_Text:
         text = v ? reinterpret_cast<const char*>(v) : "";
         textScale = 0;
+        if (TreeWatcher* watcher = treeWatcher()) watcher->gadgetChanged(this);
         break;
     case GA_Image:
         image = reinterpret_cast<Object*>(v);
         hasImage = true;
+        if (TreeWatcher* watcher = treeWatcher()) watcher->gadgetChanged(this);
         break;
+    case GA_SpokenText:
+        spokenText = v ? reinterpret_cast<const char*>(v) : "";
+        if (TreeWatcher* watcher = treeWatcher()) watcher->gadgetChanged(this);
+        return;
     case GA_RelVerify: relVerify = v != 0; return;
     case GA_ReadOnly: readOnly = v != 0; break;
     case GA_Disabled: disabled = v != 0; break;
@@ -68,6 +75,13 @@ void Button::setAttribute(const TagItem& tag, Window* window) {
     default: Gadget::setAttribute(tag, window); return;
     }
     changed(window);
+}
+
+std::string Button::spokenName() const {
+    std::string said = text.empty() ? spokenText : text;
+    const std::string picture = hasImage ? spokenNameOf(image) : std::string();
+    if (!said.empty() && !picture.empty()) said += ' ';
+    return said + picture;
 }
 
 bool Button::getAttribute(Tag tag, uint32_t* storage) const {

@@ -11,6 +11,7 @@ Class* BUTTON_GetClass();
 
 struct Button : Gadget {
     std::string text;
+    std::string spokenText;   // said in place of a text it does not show
     Object* image = nullptr;  // referred to, not owned
     bool hasImage = false;    // an image button, even while its picture is null
     bool relVerify = true;
@@ -37,6 +38,8 @@ struct Button : Gadget {
     bool activate() override;
     // Whether a press on it is taken at all: read-only and disabled buttons only show.
     bool takesPress() const { return !readOnly && !disabled; }
+    // What a screen reader says for it: its text (or spoken text), then its picture's name.
+    std::string spokenName() const;
 
 private:
     mutable TextImage textImage;

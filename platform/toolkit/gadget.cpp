@@ -2,11 +2,13 @@
 #include "platform/toolkit/gadget.h"
 
 #include "platform/toolkit/layout.h"
+#include "platform/toolkit/tree_watch.h"
 #include "platform/toolkit/window.h"
 
 Gadget::~Gadget() {
     if (WindowObject* home = window()) home->forgetGadget(this);
     if (parent) parent->forget(this);
+    if (TreeWatcher* watcher = treeWatcher()) watcher->objectGone(this);
 }
 
 void Gadget::setAttribute(const TagItem& tag, Window* window) {

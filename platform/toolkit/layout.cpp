@@ -1,6 +1,8 @@
 // Layout groups: children at their minimum size along the axis, stretched across it.
 #include "platform/toolkit/layout.h"
 
+#include "platform/toolkit/tree_watch.h"
+
 #include <algorithm>
 
 namespace {
@@ -34,7 +36,13 @@ LayoutGroup::~LayoutGroup() {
     for (Gadget* child : owned) delete child;
 }
 
-void LayoutGroup::forget(Gadget* child) { std::erase(children, child); }
+void LayoutGroup::forget(Gadget* child) {
+    auto at = std::find(children.begin(), children.end(), child);
+    if (at == children.end()) return;
+    if (TreeWatcher* watcher = treeWatcher())
+        watcher->childRemoved(this, child, static_cast<int>(at - children.begin()));
+    children.erase(at);
+}
 
 void LayoutGroup::setAttribute(const TagItem& tag, Window* window) {
     Gadget* child = nullptr;
@@ -49,6 +57,7 @@ void LayoutGroup::setAttribute(const TagItem& tag, Window* window) {
         if (child && !child->parent && !child->owner && !holds(child, this)) {
             child->parent = this;
             children.push_back(child);
+            if (TreeWatcher* watcher = treeWatcher()) watcher->childAdded(this, child);
         }
         break;
     case LAYOUT_RemoveChild:

@@ -29,6 +29,9 @@ constexpr Tag GA_Disabled = 0x8003000e;
 constexpr Tag GA_ID = 0x80030010;
 constexpr Tag GA_RelVerify = 0x80030016;
 constexpr Tag GA_ReadOnly = 0x80030029;
+// What a button says to a screen reader in place of a text it does not show (a board cell's
+// place); its picture's spoken name follows, as a picture follows a text on the screen.
+constexpr Tag GA_SpokenText = 0x8003f001;
 
 // Button attributes and values.
 constexpr Tag BUTTON_PushButton = 0x84000001;
@@ -57,6 +60,8 @@ constexpr uint32_t LALIGN_CENTER = 2;
 // Bitmap image attributes.
 constexpr Tag BITMAP_SourceFile = 0x85019001;
 constexpr Tag BITMAP_Screen = 0x85019002;
+// What the picture shows, in words ("X"): part of the name of every button that shows it.
+constexpr Tag BITMAP_SpokenName = 0x8501f001;
 
 // Window attributes and values.
 constexpr Tag WA_Width = 0x80000066;

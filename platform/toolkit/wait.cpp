@@ -1,20 +1,25 @@
-// The blocking wait: one poll on the display and the break pipe, or the page's own sleep.
+// The blocking wait: one poll on the display, the break pipe and the wait sources, or the
+// page's own sleep; the program's only sleep.
 #include "platform/toolkit/wait.h"
 
 #include "platform/backend/display.h"
+#include "platform/toolkit/wait_source.h"
 #include "platform/toolkit/window.h"
 
 #include <poll.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
 constexpr int kDisplayLost = 20;
 
 int breakFd = -1;
+std::vector<WaitSource*> sources;
 
 [[noreturn]] void endForLostDisplay() {
     Display* d = display();
@@ -46,15 +51,37 @@ int sleepUntilInput() {
     }
     // What the display could not send yet goes out once the socket takes it again.
     const short displayEvents = static_cast<short>(POLLIN | (d && d->wantsWrite() ? POLLOUT : 0));
-    pollfd fds[2] = {{d ? d->descriptor() : -1, displayEvents, 0}, {breakFd, POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0) return 0;  // EINTR: look again
+    std::vector<pollfd> fds{{d ? d->descriptor() : -1, displayEvents, 0}, {breakFd, POLLIN, 0}};
+    // Each source's entries, from where they start; a source that handled something may have
+    // set a signal, and the wait looks again instead of sleeping.
+    const std::vector<WaitSource*> serviced = sources;
+    std::vector<size_t> starts;
+    bool handled = false;
+    for (WaitSource* source : serviced) {
+        starts.push_back(fds.size());
+        handled = source->prepare(fds) || handled;
+    }
+    if (handled) return 0;
+    if (poll(fds.data(), fds.size(), -1) < 0) return 0;  // EINTR: look again
     if (fds[1].revents & POLLIN) takeBreaks();
+    for (size_t i = 0; i < serviced.size(); ++i) {
+        if (std::find(sources.begin(), sources.end(), serviced[i]) == sources.end()) continue;
+        const size_t end = i + 1 < starts.size() ? starts[i + 1] : fds.size();
+        serviced[i]->ready(std::span<const pollfd>(fds.data() + starts[i], end - starts[i]));
+    }
     return 0;
 }
 
 }  // namespace
 
 void setBreakDescriptor(int fd) { breakFd = fd; }
+
+void addWaitSource(WaitSource* source) {
+    if (source && std::find(sources.begin(), sources.end(), source) == sources.end())
+        sources.push_back(source);
+}
+
+void removeWaitSource(WaitSource* source) { std::erase(sources, source); }
 
 uint32_t Wait(uint32_t signalMask) {
     for (;;) {

@@ -4,6 +4,7 @@
 #include "platform/draw/draw.h"
 #include "platform/toolkit/exec.h"
 #include "platform/toolkit/layout.h"
+#include "platform/toolkit/tree_watch.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -17,7 +18,7 @@ Class windowClass{"window.class", makeWindow};
 std::vector<WindowObject*> windows;
 uint64_t presents = 0;
 
-constexpr size_t kMaxQueued = 4096;     // input beyond this is dropped, not hoarded
+constexpr size_t kMaxQueued = 4096;  // input beyond this is dropped, not hoarded
 
 // Dialogs belong to the first window that was opened and is still open.
 WindowObject* parentOf(const WindowObject* self) {
@@ -59,6 +60,7 @@ WindowObject::WindowObject() : signalBit(AllocSignal()) { windows.push_back(this
 
 WindowObject::~WindowObject() {
     close();
+    if (TreeWatcher* watcher = treeWatcher()) watcher->objectGone(this);
     delete root;
     root = nullptr;
     FreeSignal(signalBit);
@@ -172,6 +174,8 @@ Window* WindowObject::open() {
         return nullptr;
     }
     redrawAll();
+    openedAsDialog = parent != nullptr;
+    if (TreeWatcher* watcher = treeWatcher()) watcher->windowOpened(this);
     return window.get();
 }
 
@@ -180,6 +184,7 @@ void WindowObject::close() {
     cancelPress();
     damage.clear();
     if (!window) return;
+    if (TreeWatcher* watcher = treeWatcher()) watcher->windowClosing(this);
     if (window->display && display()) display()->closeWindow(window->display);
     window.reset();
 }

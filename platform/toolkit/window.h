@@ -35,6 +35,8 @@ struct WindowObject : Object {
     void close();
     uint32_t nextInput(uint16_t* code);
     Window* openWindow() const { return window.get(); }
+    // Opened as a dialog: it belongs to the window that was open before it.
+    bool dialog() const { return openedAsDialog; }
     uint32_t signalMask() const { return signalBit >= 0 ? 1u << signalBit : 0; }
 
     // An event from the display, addressed to this window.
@@ -61,6 +63,7 @@ private:
     Canvas canvas;
     std::vector<Rect> damage;
     Gadget* pressed = nullptr;  // the gadget that holds the pointer's press
+    bool openedAsDialog = false;
 
     Size pointSize() const;
     Size layOut();

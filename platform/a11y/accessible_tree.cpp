@@ -1,0 +1,159 @@
+// Reading the toolkit's object tree as AT-SPI nodes.
+#include "platform/a11y/accessible_tree.h"
+
+#include "platform/toolkit/button.h"
+#include "platform/toolkit/layout.h"
+#include "platform/toolkit/window.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace a11y {
+
+namespace {
+
+WindowObject* asFrame(Node node) { return dynamic_cast<WindowObject*>(node); }
+const Button* asButton(Node node) { return dynamic_cast<const Button*>(node); }
+
+template <typename T>
+int indexOf(const std::vector<T>& list, Node node) {
+    auto at = std::find(list.begin(), list.end(), node);
+    return at == list.end() ? -1 : static_cast<int>(at - list.begin());
+}
+
+}  // namespace
+
+bool isApplication(Node node) { return node == nullptr; }
+
+bool isFrame(Node node) { return asFrame(node) != nullptr; }
+
+bool frameOpen(Node frame) {
+    WindowObject* window = asFrame(frame);
+    return window && window->openWindow();
+}
+
+std::vector<Node> childrenOf(Node node) {
+    std::vector<Node> children;
+    if (isApplication(node)) {
+        for (WindowObject* window : allWindowObjects())
+            if (window->openWindow()) children.push_back(window);
+    } else if (WindowObject* window = asFrame(node)) {
+        if (window->root) children.push_back(window->root);
+    } else if (auto* group = dynamic_cast<LayoutGroup*>(node)) {
+        children.assign(group->children.begin(), group->children.end());
+    }
+    return children;
+}
+
+Node parentOf(Node node) {
+    Gadget* gadget = asGadget(node);
+    if (!gadget) return nullptr;
+    if (gadget->parent) return gadget->parent;
+    return gadget->owner;
+}
+
+int indexInParent(Node node) {
+    if (isApplication(node)) return -1;
+    return indexOf(childrenOf(parentOf(node)), node);
+}
+
+uint32_t roleOf(Node node) {
+    if (isApplication(node)) return RoleApplication;
+    if (WindowObject* window = asFrame(node)) return window->dialog() ? RoleDialog : RoleFrame;
+    if (const Button* button = asButton(node)) return button->readOnly ? RoleLabel : RolePushButton;
+    return RoleFiller;
+}
+
+std::string roleName(uint32_t role) {
+    switch (role) {
+    case RoleApplication: return "application";
+    case RoleFrame: return "frame";
+    case RoleDialog: return "dialog";
+    case RoleLabel: return "label";
+    case RolePushButton: return "push button";
+    default: return "filler";
+    }
+}
+
+std::string nameOf(Node node) {
+    if (isApplication(node)) return kApplicationName;
+    if (WindowObject* window = asFrame(node)) return window->title;
+    if (const Button* button = asButton(node)) return button->spokenName();
+    return "";
+}
+
+Node frameOf(Node node) {
+    if (isApplication(node)) return nullptr;
+    if (asFrame(node)) return node;
+    const Gadget* gadget = asGadget(node);
+    return gadget ? gadget->window() : nullptr;
+}
+
+uint64_t statesOf(Node node, Node activeFrame, Node focused) {
+    auto bit = [](State s) { return uint64_t{1} << s; };
+    if (isApplication(node)) return 0;
+    uint64_t states = 0;
+    if (frameOpen(frameOf(node))) states |= bit(StateShowing) | bit(StateVisible);
+    const Button* button = asButton(node);
+    if (!button || !button->disabled) states |= bit(StateEnabled) | bit(StateSensitive);
+    if (asFrame(node) && node == activeFrame && frameOpen(node)) states |= bit(StateActive);
+    if (clickable(node)) states |= bit(StateFocusable);
+    if (clickable(node) && node == focused) states |= bit(StateFocused);
+    return states;
+}
+
+bool clickable(Node node) {
+    const Button* button = asButton(node);
+    return button && !button->readOnly;
+}
+
+Rect boxInWindow(Node node) {
+    if (WindowObject* window = asFrame(node)) {
+        const Canvas& pixels = window->pixels();
+        return Rect{0, 0, pixels.width, pixels.height};
+    }
+    const Gadget* gadget = asGadget(node);
+    WindowObject* window = gadget ? gadget->window() : nullptr;
+    if (!window) return Rect{};
+    return scaled(gadget->box, window->scale());
+}
+
+std::string Paths::pathOf(Node node) {
+    if (isApplication(node)) return kRoot;
+    auto known = numbers.find(node);
+    uint32_t number = 0;
+    if (known != numbers.end()) {
+        number = known->second;
+    } else {
+        number = next++;
+        numbers.emplace(node, number);
+        nodes.emplace(number, node);
+    }
+    return kPrefix + std::to_string(number);
+}
+
+bool Paths::nodeAt(const std::string& path, Node* node) const {
+    if (path == kRoot) {
+        *node = nullptr;
+        return true;
+    }
+    const std::string prefix = kPrefix;
+    if (path.compare(0, prefix.size(), prefix) != 0) return false;
+    char* end = nullptr;
+    const char* digits = path.c_str() + prefix.size();
+    const unsigned long number = std::strtoul(digits, &end, 10);
+    if (end == digits || *end != '\0') return false;
+    auto found = nodes.find(static_cast<uint32_t>(number));
+    if (found == nodes.end()) return false;
+    *node = found->second;
+    return true;
+}
+
+void Paths::forget(Node node) {
+    auto known = numbers.find(node);
+    if (known == numbers.end()) return;
+    nodes.erase(known->second);
+    numbers.erase(known);
+}
+
+}  // namespace a11y

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# End to end: the installed game seen by a screen reader's library (Debian's pyatspi) in a
+# private session with its own accessibility bus, under Xvfb: the tree, a match won through the
+# actions, the result window announced, and nothing at all while accessibility is off.
+# Usage: a11y_e2e.sh BUILD_DIR
+source "$(dirname "$0")/lib.sh"
+
+# Everything runs in a session bus of its own, which ends with the script.
+if [ -z "${PELLMARK_A11Y_SESSION:-}" ]; then
+  exec dbus-run-session -- env PELLMARK_A11Y_SESSION=1 bash "$0" "$@"
+fi
+
+e2e_init
+install_game "$(cd "$1" && pwd)"
+client=$(cd "$(dirname "$0")" && pwd)/a11y_client.py
+start_xvfb
+
+# Without a session bus nothing of D-Bus is even loaded.
+start_game env -u DBUS_SESSION_BUS_ADDRESS "$game"
+! grep -q libdbus "/proc/$game_pid/maps" || fail "libdbus is loaded without a session bus"
+quit_game
+
+# The session's accessibility bus, off to begin with.
+/usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/launcher.log" 2>&1 &
+e2e_pids+=("$!")
+launcher_ready() {
+  dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1
+}
+wait_until 10 launcher_ready || fail "the accessibility bus did not start: $(cat "$work/launcher.log")"
+set_enabled() {
+  dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.freedesktop.DBus.Properties.Set \
+    string:org.a11y.Status string:IsEnabled "variant:boolean:$1" >/dev/null
+}
+set_enabled false
+
+# Off: the game neither registers nor connects to the accessibility bus.
+start_game "$game"
+sleep 0.5
+/usr/bin/python3 "$client" absent "$game_pid" 2>"$work/client.err" || fail "accessibility off: $(cat "$work/client.err")"
+# The setting is read without a bus library.
+! grep -q libdbus "/proc/$game_pid/maps" || fail "libdbus is loaded while accessibility is off"
+
+# Turned on while the game runs: it registers and serves its tree.
+set_enabled true
+/usr/bin/python3 "$client" tree >"$work/tree" 2>"$work/client.err" || fail "tree: $(cat "$work/client.err")"
+grep -q libdbus "/proc/$game_pid/maps" || fail "the game serves its tree without libdbus?"
+cat "$work/tree"
+
+# A match won through the actions; every acted cell shows its mark inside its extents.
+/usr/bin/python3 "$client" play >"$work/play" 2>"$work/client.err" || fail "play: $(cat "$work/client.err")"
+grep name_event_ms "$work/play"
+import -window root "$work/root.png" 2>/dev/null
+while read -r _ row column mark x y w h; do
+  picture=2
+  [ "$mark" = O ] && picture=1
+  convert "$work/root.png" -crop "${w}x${h}+${x}+${y}" +repage "$work/cell.png"
+  [ "$(compare -metric AE "$work/cell.png" "$work/gfx.good/$picture.gif" null: 2>&1)" = "0" ] \
+    || fail "cell $row,$column does not show $mark inside its extents ${w}x${h}+${x}+${y}"
+done < <(grep '^cell ' "$work/play")
+[ "$(grep -c '^cell ' "$work/play")" -eq 9 ] || fail "the match took $(grep -c '^cell ' "$work/play") moves, not 9"
+
+# Reset Stats, About and Quit Program through their actions: the game ends with status 0.
+/usr/bin/python3 "$client" finish >"$work/finish" 2>"$work/client.err" || fail "finish: $(cat "$work/client.err")"
+wait_game_end 10
+[ "$status" -eq 0 ] || fail "Quit Program through its action ended the game with status $status"
+
+echo "a11y e2e: passed"

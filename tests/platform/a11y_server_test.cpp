@@ -1,0 +1,243 @@
+// The AT-SPI server's answers on a real bus: a private dbus-daemon, the server on one connection
+// and a client on another, both serviced by the program's own wait. Reply signatures, names,
+// the click action and errors, as a screen reader's library reads them.
+#include "toolkit_fixture.h"
+
+#include "platform/a11y/atspi_server.h"
+#include "platform/a11y/bus_connection.h"
+#include "platform/a11y/dbus_library.h"
+#include "platform/toolkit/exec.h"
+
+#include <dbus/dbus.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace toolkit_test {
+namespace {
+
+// A session bus of the test's own, ended with it.
+class BusDaemon {
+public:
+    BusDaemon() {
+        int ends[2];
+        if (pipe(ends) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(ends[1], 3);
+            execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--nosyslog", "--print-address=3",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(ends[1]);
+        char buffer[512];
+        ssize_t n;
+        while ((n = read(ends[0], buffer, sizeof buffer)) > 0) {
+            address_.append(buffer, static_cast<size_t>(n));
+            if (address_.find('\n') != std::string::npos) break;
+        }
+        close(ends[0]);
+        if (!address_.empty() && address_.back() == '\n') address_.pop_back();
+    }
+    ~BusDaemon() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+    const std::string& address() const { return address_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string address_;
+};
+
+class AtspiOnABus : public ToolkitTest {
+protected:
+    void SetUp() override {
+        ToolkitTest::SetUp();
+        if (system("command -v dbus-daemon >/dev/null") != 0) GTEST_SKIP() << "no dbus-daemon";
+        dbus = dbusLibrary();
+        ASSERT_NE(dbus, nullptr);
+        daemon = std::make_unique<BusDaemon>();
+        ASSERT_FALSE(daemon->address().empty());
+        bit = AllocSignal();
+        // The display in memory stays awake while the test waits for a reply.
+        testSetIdleStep([] {});
+        Object* x = picture(8, 8);
+        SetAttrs(x, {{BITMAP_SpokenName, "X"}});
+        Object* empty = picture(8, 8, 1);
+        SetAttrs(empty, {{BITMAP_SpokenName, "empty"}});
+        cell = pictureButton(empty, 7);
+        SetAttrs(cell, {{GA_SpokenText, "Row 1, column 1,"}});
+        label = button({{GA_Text, "Turn:"}, {GA_Image, x}, {GA_ReadOnly, 1}});
+        w = window(group(true, false, {cell, label}), {{WA_Title, "Board"}});
+        ASSERT_NE(open(w), nullptr);
+        auto serverBus = BusConnection::atAddress(*dbus, daemon->address());
+        ASSERT_NE(serverBus, nullptr);
+        serverName = serverBus->uniqueName();
+        server = std::make_unique<AtspiServer>(std::move(serverBus));
+        client = BusConnection::atAddress(*dbus, daemon->address());
+        ASSERT_NE(client, nullptr);
+    }
+    void TearDown() override {
+        client.reset();
+        server.reset();
+        daemon.reset();
+        if (bit >= 0) FreeSignal(bit);
+        ToolkitTest::TearDown();
+    }
+
+    static void replied(DBusPendingCall* call, void* self) {
+        auto* test = static_cast<AtspiOnABus*>(self);
+        test->reply = dbus_pending_call_steal_reply(call);
+        dbus_pending_call_unref(call);
+        Signal(1u << test->bit);
+    }
+
+    // Calls the server and waits for its answer, the program's wait servicing both ends.
+    DBusMessage* ask(const std::string& path, const char* interface, const char* member,
+                     std::function<void(DBusMessageIter*)> arguments = {}) {
+        if (reply) dbus_message_unref(reply);
+        reply = nullptr;
+        DBusMessage* call = dbus_message_new_method_call(serverName.c_str(), path.c_str(), interface, member);
+        if (arguments) {
+            DBusMessageIter it;
+            dbus_message_iter_init_append(call, &it);
+            arguments(&it);
+        }
+        DBusPendingCall* pending = nullptr;
+        EXPECT_TRUE(dbus_connection_send_with_reply(client->get(), call, &pending, 5000));
+        dbus_pending_call_set_notify(pending, replied, this, nullptr);
+        dbus_message_unref(call);
+        Wait(1u << bit);
+        return reply;
+    }
+    static std::string signature(DBusMessage* m) { return m ? dbus_message_get_signature(m) : "(none)"; }
+    static std::string errorName(DBusMessage* m) {
+        return m && dbus_message_get_type(m) == DBUS_MESSAGE_TYPE_ERROR ? dbus_message_get_error_name(m) : "";
+    }
+    // The paths in an a(so) or (so) reply, in order.
+    static std::vector<std::string> paths(DBusMessage* m) {
+        std::vector<std::string> found;
+        DBusMessageIter it, inner, pair;
+        if (!dbus_message_iter_init(m, &it)) return found;
+        auto take = [&](DBusMessageIter* structure) {
+            dbus_message_iter_recurse(structure, &pair);
+            dbus_message_iter_next(&pair);
+            const char* path = nullptr;
+            dbus_message_iter_get_basic(&pair, &path);
+            found.push_back(path);
+        };
+        if (dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_STRUCT) {
+            take(&it);
+            return found;
+        }
+        dbus_message_iter_recurse(&it, &inner);
+        while (dbus_message_iter_get_arg_type(&inner) == DBUS_TYPE_STRUCT) {
+            take(&inner);
+            dbus_message_iter_next(&inner);
+        }
+        return found;
+    }
+    std::string name(const std::string& path) {
+        DBusMessage* m = ask(path, "org.freedesktop.DBus.Properties", "Get", [](DBusMessageIter* it) {
+            const char* interface = "org.a11y.atspi.Accessible";
+            const char* property = "Name";
+            dbus_message_iter_append_basic(it, DBUS_TYPE_STRING, &interface);
+            dbus_message_iter_append_basic(it, DBUS_TYPE_STRING, &property);
+        });
+        DBusMessageIter it, value;
+        if (signature(m) != "v" || !dbus_message_iter_init(m, &it)) return "(no name)";
+        dbus_message_iter_recurse(&it, &value);
+        const char* text = nullptr;
+        dbus_message_iter_get_basic(&value, &text);
+        return text;
+    }
+    // The path of the node reached from the root by child indexes.
+    std::string pathTo(std::vector<int> indexes) {
+        std::string path = "/org/a11y/atspi/accessible/root";
+        for (int index : indexes) {
+            const std::vector<std::string> children =
+                paths(ask(path, "org.a11y.atspi.Accessible", "GetChildren"));
+            if (index >= static_cast<int>(children.size())) return "(none)";
+            path = children[index];
+        }
+        return path;
+    }
+
+    const DBusLibrary* dbus = nullptr;
+    std::unique_ptr<BusDaemon> daemon;
+    std::unique_ptr<AtspiServer> server;
+    std::unique_ptr<BusConnection> client;
+    std::string serverName;
+    DBusMessage* reply = nullptr;
+    int bit = -1;
+    Object* cell = nullptr;
+    Object* label = nullptr;
+    Object* w = nullptr;
+};
+
+TEST_F(AtspiOnABus, RepliesHaveTheSignaturesAScreenReaderReads) {
+    const std::string root = "/org/a11y/atspi/accessible/root";
+    const std::string cellPath = pathTo({0, 0, 0});
+    struct Case {
+        std::string path;
+        const char* interface;
+        const char* member;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {root, "org.a11y.atspi.Accessible", "GetChildren", "a(so)"},
+        {root, "org.a11y.atspi.Accessible", "GetRole", "u"},
+        {root, "org.a11y.atspi.Accessible", "GetApplication", "(so)"},
+        {cellPath, "org.a11y.atspi.Accessible", "GetState", "au"},
+        {cellPath, "org.a11y.atspi.Accessible", "GetRelationSet", "a(ua(so))"},
+        {cellPath, "org.a11y.atspi.Accessible", "GetAttributes", "a{ss}"},
+        {cellPath, "org.a11y.atspi.Accessible", "GetInterfaces", "as"},
+        {cellPath, "org.a11y.atspi.Accessible", "GetIndexInParent", "i"},
+        {cellPath, "org.a11y.atspi.Action", "GetActions", "a(sss)"},
+        {cellPath, "org.a11y.atspi.Component", "GetSize", "ii"},
+        {"/org/a11y/atspi/cache", "org.a11y.atspi.Cache", "GetItems", "a((so)(so)(so)iiassusau)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(signature(ask(c.path, c.interface, c.member)), c.expected) << c.member << " on " << c.path;
+    DBusMessage* extents = ask(cellPath, "org.a11y.atspi.Component", "GetExtents", [](DBusMessageIter* it) {
+        dbus_uint32_t window = 1;
+        dbus_message_iter_append_basic(it, DBUS_TYPE_UINT32, &window);
+    });
+    EXPECT_EQ(signature(extents), "(iiii)");
+}
+
+TEST_F(AtspiOnABus, NamesRolesAndTheClick) {
+    EXPECT_EQ(name("/org/a11y/atspi/accessible/root"), "pellmark");
+    EXPECT_EQ(name(pathTo({0})), "Board");
+    const std::string cellPath = pathTo({0, 0, 0});
+    EXPECT_EQ(name(cellPath), "Row 1, column 1, empty");
+    EXPECT_EQ(name(pathTo({0, 0, 1})), "Turn: X");
+
+    // The click does what a pointer's click does: the program hears the cell's release.
+    DBusMessage* clicked = ask(cellPath, "org.a11y.atspi.Action", "DoAction", [](DBusMessageIter* it) {
+        dbus_int32_t first = 0;
+        dbus_message_iter_append_basic(it, DBUS_TYPE_INT32, &first);
+    });
+    ASSERT_EQ(signature(clicked), "b");
+    DBusMessageIter it;
+    dbus_bool_t done = false;
+    dbus_message_iter_init(clicked, &it);
+    dbus_message_iter_get_basic(&it, &done);
+    EXPECT_TRUE(done);
+    uint16_t code = 0;
+    EXPECT_EQ(IDoMethod(w, WM_HANDLEINPUT, &code), WMHI_GADGETUP | 7u);
+
+    // A label has no action; an unknown path is no object.
+    EXPECT_EQ(errorName(ask(pathTo({0, 0, 1}), "org.a11y.atspi.Action", "DoAction")),
+              DBUS_ERROR_UNKNOWN_METHOD);
+    EXPECT_EQ(errorName(ask("/org/a11y/atspi/accessible/999999", "org.a11y.atspi.Accessible", "GetRole")),
+              DBUS_ERROR_UNKNOWN_OBJECT);
+}
+
+}  // namespace
+}  // namespace toolkit_test
