@@ -21,17 +21,8 @@ start_game env -u DBUS_SESSION_BUS_ADDRESS "$game"
 quit_game
 
 # The session's accessibility bus, off to begin with.
-/usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/launcher.log" 2>&1 &
-e2e_pids+=("$!")
-launcher_ready() {
-  dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1
-}
-wait_until 10 launcher_ready || fail "the accessibility bus did not start: $(cat "$work/launcher.log")"
-set_enabled() {
-  dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.freedesktop.DBus.Properties.Set \
-    string:org.a11y.Status string:IsEnabled "variant:boolean:$1" >/dev/null
-}
-set_enabled false
+start_a11y_bus
+set_a11y_enabled false
 
 # Off: the game neither registers nor connects to the accessibility bus.
 start_game "$game"
@@ -41,7 +32,7 @@ sleep 0.5
 ! grep -q libdbus "/proc/$game_pid/maps" || fail "libdbus is loaded while accessibility is off"
 
 # Turned on while the game runs: it registers and serves its tree.
-set_enabled true
+set_a11y_enabled true
 /usr/bin/python3 "$client" tree >"$work/tree" 2>"$work/client.err" || fail "tree: $(cat "$work/client.err")"
 grep -q libdbus "/proc/$game_pid/maps" || fail "the game serves its tree without libdbus?"
 cat "$work/tree"

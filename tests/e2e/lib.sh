@@ -314,3 +314,18 @@ game_on_screen() {
   read -r ox oy <<<"$corner"
   ox=$((ox - $(pt 8))) oy=$((oy - $(pt 8)))
 }
+
+# The session's accessibility bus, started by its launcher in the session bus the script runs in.
+start_a11y_bus() {
+  /usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/launcher.log" 2>&1 &
+  e2e_pids+=("$!")
+  wait_until 10 a11y_bus_answers || fail "the accessibility bus did not start: $(cat "$work/launcher.log")"
+}
+a11y_bus_answers() {
+  dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1
+}
+# The session's accessibility setting, as a screen reader switches it: true or false.
+set_a11y_enabled() {
+  dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.freedesktop.DBus.Properties.Set \
+    string:org.a11y.Status string:IsEnabled "variant:boolean:$1" >/dev/null
+}

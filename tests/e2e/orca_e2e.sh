@@ -19,14 +19,8 @@ client=$(cd "$(dirname "$0")" && pwd)/a11y_client.py
 start_xvfb
 start_openbox
 
-/usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/launcher.log" 2>&1 &
-e2e_pids+=("$!")
-launcher_ready() {
-  dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1
-}
-wait_until 10 launcher_ready || fail "the accessibility bus did not start: $(cat "$work/launcher.log")"
-dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.freedesktop.DBus.Properties.Set \
-  string:org.a11y.Status string:IsEnabled variant:boolean:true >/dev/null
+start_a11y_bus
+set_a11y_enabled true
 
 log=$work/orca.log
 mkdir -p "$work/home/.local/share/orca"
