@@ -8,9 +8,7 @@
 source "$(dirname "$0")/lib.sh"
 e2e_init
 install_game "$(cd "$1" && pwd)"
-for tool in weston xdotool import convert; do
-  command -v "$tool" >/dev/null || fail "$tool is not installed"
-done
+need_tools weston xdotool import convert
 start_xvfb
 x_display=$DISPLAY
 weston_init

@@ -48,6 +48,11 @@ fail() {
   exit 1
 }
 say() { echo "== $*"; }
+# Fails unless every named command is installed.
+need_tools() {
+  local tool
+  for tool in "$@"; do command -v "$tool" >/dev/null || fail "$tool is not installed"; done
+}
 
 # Waits up to the given seconds for a command to succeed.
 wait_until() {

@@ -20,9 +20,7 @@ package_cleanup() {
 }
 trap package_cleanup EXIT
 
-for tool in lintian appstreamcli man desktop-file-validate; do
-  command -v "$tool" >/dev/null || fail "$tool is not installed"
-done
+need_tools lintian appstreamcli man desktop-file-validate
 
 cpack -G DEB -B "$work" --config "$build/CPackConfig.cmake" >"$work/cpack.log" 2>&1 \
   || { cat "$work/cpack.log" >&2; fail "cpack failed"; }

@@ -7,9 +7,7 @@
 source "$(dirname "$0")/lib.sh"
 e2e_init
 install_game "$(cd "$1" && pwd)"
-for tool in xrdb xdotool import convert compare; do
-  command -v "$tool" >/dev/null || fail "$tool is not installed"
-done
+need_tools xrdb xdotool import convert compare
 xvfb_screen=3840x2160x24 start_xvfb
 
 # Starts the game with the given environment settings and checks its window is scale times the

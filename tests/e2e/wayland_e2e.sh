@@ -8,9 +8,7 @@
 source "$(dirname "$0")/lib.sh"
 e2e_init
 install_game "$(cd "$1" && pwd)"
-for tool in weston xdotool import convert od awk; do
-  command -v "$tool" >/dev/null || fail "$tool is not installed"
-done
+need_tools weston xdotool import convert od awk
 xvfb_screen=2048x1536x24
 start_xvfb
 weston_init

@@ -14,9 +14,7 @@ if grep -q '^PELLMARK_SANITIZE:BOOL=ON$' "$build/CMakeCache.txt"; then
   exit 0
 fi
 install_game "$build"
-for tool in weston xdotool import convert od awk; do
-  command -v "$tool" >/dev/null || fail "$tool is not installed"
-done
+need_tools weston xdotool import convert od awk
 start_xvfb
 weston_init
 start_weston

@@ -8,9 +8,7 @@
 source "$(dirname "$0")/lib.sh"
 e2e_init
 install_game "$(cd "$1" && pwd)"
-for tool in weston xdotool import convert od awk; do
-  command -v "$tool" >/dev/null || fail "$tool is not installed"
-done
+need_tools weston xdotool import convert od awk
 [ -f /usr/share/icons/Adwaita/cursors/left_ptr ] || fail "the Adwaita cursors are not installed"
 xvfb_screen=2200x1300x24 start_xvfb
 out_w=700 out_h=600

@@ -12,9 +12,7 @@ install_game "$(cd "$1" && pwd)"
 # AddressSanitizer's own memory would count as copies of the canvas: not counted in its builds.
 sanitized=no
 grep -q '^PELLMARK_SANITIZE:BOOL=ON$' "$1/CMakeCache.txt" && sanitized=yes
-for tool in xdotool import convert compare; do
-  command -v "$tool" >/dev/null || fail "$tool is not installed"
-done
+need_tools xdotool import convert compare
 
 # How the game sends its pixels, from the memory it has mapped: a memfd, a System V segment, or
 # neither (PutImage).

@@ -13,9 +13,7 @@ fi
 e2e_init
 install_game "$(cd "$1" && pwd)"
 shift
-for tool in xdotool import convert compare; do
-  command -v "$tool" >/dev/null || fail "$tool is not installed"
-done
+need_tools xdotool import convert compare
 start_xvfb
 
 # The edges lie between 10 and 26 MiB here (fontconfig crashed, when it ran out while reading

@@ -7,9 +7,7 @@
 source "$(dirname "$0")/lib.sh"
 e2e_init
 install_game "$(cd "$1" && pwd)"
-for tool in xrandr xdotool xwininfo xtrace; do
-  command -v "$tool" >/dev/null || fail "$tool is not installed"
-done
+need_tools xrandr xdotool xwininfo xtrace
 xvfb_screen=2560x1024x24 start_xvfb
 
 # Xvfb's one output makes a monitor of the whole screen; a monitor named with that output takes
