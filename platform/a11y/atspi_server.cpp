@@ -39,9 +39,7 @@ constexpr uint32_t kLayerWindow = 7;
 
 AtspiServer::AtspiServer(std::unique_ptr<BusConnection> connection)
     : bus(std::move(connection)), dbus(bus->library()), busName(bus->uniqueName()) {
-    static const DBusObjectPathVTable table{nullptr, handleMessage, nullptr, nullptr, nullptr, nullptr};
-    dbus.dbus_connection_register_fallback(bus->get(), "/org/a11y/atspi/accessible", &table, this);
-    dbus.dbus_connection_register_fallback(bus->get(), kCachePath, &table, this);
+    serve(bus->get());
 
     DBusMessage* embed = dbus.dbus_message_new_method_call("org.a11y.atspi.Registry", Paths::kRoot,
                                                            "org.a11y.atspi.Socket", "Embed");
@@ -61,6 +59,27 @@ AtspiServer::AtspiServer(std::unique_ptr<BusConnection> connection)
 }
 
 AtspiServer::~AtspiServer() = default;
+
+// The tree's paths answered on the connection: the bus, or a client's own.
+void AtspiServer::serve(DBusConnection* connection) {
+    static const DBusObjectPathVTable table{nullptr, handleMessage, nullptr, nullptr, nullptr, nullptr};
+    dbus.dbus_connection_register_fallback(connection, "/org/a11y/atspi/accessible", &table, this);
+    dbus.dbus_connection_register_fallback(connection, kCachePath, &table, this);
+}
+
+void AtspiServer::accept(std::unique_ptr<BusConnection> client) {
+    std::erase_if(clients, [](const std::unique_ptr<BusConnection>& c) { return c->lost(); });
+    serve(client->get());
+    clients.push_back(std::move(client));
+}
+
+// Where a client may talk to the application without the bus in between; empty when no socket
+// can be had, and the client stays on the bus.
+const std::string& AtspiServer::peerAddress() {
+    static const std::string none;
+    if (!peers) peers = PeerServer::listen(dbus, [this](std::unique_ptr<BusConnection> c) { accept(std::move(c)); });
+    return peers ? peers->address() : none;
+}
 
 // The registry answers with the desktop, the application's parent.
 void AtspiServer::embedded(DBusPendingCall* call, void* self) {
@@ -87,11 +106,11 @@ void AtspiServer::embedded(DBusPendingCall* call, void* self) {
 }
 
 DBusHandlerResult AtspiServer::handleMessage(DBusConnection* connection, DBusMessage* message, void* self) {
-    (void)connection;
-    return static_cast<AtspiServer*>(self)->handle(message);
+    return static_cast<AtspiServer*>(self)->handle(connection, message);
 }
 
-DBusHandlerResult AtspiServer::handle(DBusMessage* message) {
+// Answers go back on the connection the question came on.
+DBusHandlerResult AtspiServer::handle(DBusConnection* connection, DBusMessage* message) {
     if (dbus.dbus_message_get_type(message) != DBUS_MESSAGE_TYPE_METHOD_CALL)
         return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
     const char* path = dbus.dbus_message_get_path(message);
@@ -109,7 +128,8 @@ DBusHandlerResult AtspiServer::handle(DBusMessage* message) {
     else if (interface && member)
         reply = answer(message, node, interface, member);
     if (!reply) return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
-    bus->send(reply);
+    dbus.dbus_connection_send(connection, reply, nullptr);
+    dbus.dbus_message_unref(reply);
     return DBUS_HANDLER_RESULT_HANDLED;
 }
 
@@ -196,11 +216,14 @@ DBusMessage* AtspiServer::answer(DBusMessage* call, Node node, const std::string
             return nullptr;
         }
     } else if (interface == kApplication) {
-        if (member != "GetLocale") {
+        if (member == "GetLocale") {
+            out.string("C");
+        } else if (member == "GetApplicationBusAddress") {
+            out.string(peerAddress());
+        } else {
             dbus.dbus_message_unref(reply);
             return nullptr;
         }
-        out.string("C");
     } else if (interface == kComponent) {
         if (member == "GetExtents") {
             const Rect box = extents(node, in.uint32());

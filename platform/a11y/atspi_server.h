@@ -5,6 +5,7 @@
 #include "platform/a11y/accessible_tree.h"
 #include "platform/a11y/bus_connection.h"
 #include "platform/a11y/message.h"
+#include "platform/a11y/peer_server.h"
 
 #include <map>
 #include <memory>
@@ -36,6 +37,8 @@ public:
 private:
     std::unique_ptr<BusConnection> bus;
     const DBusLibrary& dbus;
+    std::unique_ptr<PeerServer> peers;                  // made when a client first asks for it
+    std::vector<std::unique_ptr<BusConnection>> clients;  // clients connected to it directly
     std::string busName;
     a11y::Paths paths;
     std::vector<WindowObject*> openOrder;           // open windows, the active one last
@@ -47,7 +50,10 @@ private:
 
     static DBusHandlerResult handleMessage(DBusConnection* connection, DBusMessage* message, void* self);
     static void embedded(DBusPendingCall* call, void* self);
-    DBusHandlerResult handle(DBusMessage* message);
+    DBusHandlerResult handle(DBusConnection* connection, DBusMessage* message);
+    void serve(DBusConnection* connection);
+    void accept(std::unique_ptr<BusConnection> client);
+    const std::string& peerAddress();
     DBusMessage* answer(DBusMessage* call, a11y::Node node, const std::string& interface,
                         const std::string& member);
     DBusMessage* answerItems(DBusMessage* call);

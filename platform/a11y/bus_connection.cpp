@@ -1,8 +1,6 @@
 // A bus connection's watches as wait entries, and the dispatch of what they read.
 #include "platform/a11y/bus_connection.h"
 
-#include <algorithm>
-
 namespace {
 
 // Both reached through private connections, so that nothing else in the process can close them
@@ -37,9 +35,15 @@ std::unique_ptr<BusConnection> BusConnection::atAddress(const DBusLibrary& dbus,
     return std::unique_ptr<BusConnection>(new BusConnection(dbus, connection));
 }
 
+std::unique_ptr<BusConnection> BusConnection::adopt(const DBusLibrary& dbus, DBusConnection* connection) {
+    dbus.dbus_connection_ref(connection);
+    return std::unique_ptr<BusConnection>(new BusConnection(dbus, keptOpen(dbus, connection)));
+}
+
 BusConnection::BusConnection(const DBusLibrary& library, DBusConnection* opened)
-    : dbus(library), connection(opened) {
-    dbus.dbus_connection_set_watch_functions(connection, addWatch, removeWatch, toggleWatch, this, nullptr);
+    : dbus(library), connection(opened), watches(library) {
+    dbus.dbus_connection_set_watch_functions(connection, WatchList::add, WatchList::remove, WatchList::toggle,
+                                             &watches, nullptr);
     addWaitSource(this);
 }
 
@@ -61,23 +65,6 @@ void BusConnection::send(DBusMessage* message) {
     dbus.dbus_message_unref(message);
 }
 
-dbus_bool_t BusConnection::addWatch(DBusWatch* watch, void* self) {
-    static_cast<BusConnection*>(self)->watches.push_back(watch);
-    return true;
-}
-
-void BusConnection::removeWatch(DBusWatch* watch, void* self) {
-    auto* bus = static_cast<BusConnection*>(self);
-    std::erase(bus->watches, watch);
-    std::replace(bus->polled.begin(), bus->polled.end(), watch, static_cast<DBusWatch*>(nullptr));
-}
-
-// Enabled or not is read at every prepare.
-void BusConnection::toggleWatch(DBusWatch* watch, void* self) {
-    (void)watch;
-    (void)self;
-}
-
 bool BusConnection::dispatchAll() {
     bool any = false;
     while (dbus.dbus_connection_get_dispatch_status(connection) == DBUS_DISPATCH_DATA_REMAINS) {
@@ -96,30 +83,12 @@ void BusConnection::checkConnected() {
 bool BusConnection::prepare(std::vector<pollfd>& fds) {
     const bool handled = dispatchAll();
     checkConnected();
-    polled.clear();
-    if (gone) return handled;
-    for (DBusWatch* watch : watches) {
-        if (!dbus.dbus_watch_get_enabled(watch)) continue;
-        const unsigned flags = dbus.dbus_watch_get_flags(watch);
-        short events = 0;
-        if (flags & DBUS_WATCH_READABLE) events |= POLLIN;
-        if (flags & DBUS_WATCH_WRITABLE) events |= POLLOUT;
-        fds.push_back(pollfd{dbus.dbus_watch_get_unix_fd(watch), events, 0});
-        polled.push_back(watch);
-    }
+    if (!gone) watches.prepare(fds);
     return handled;
 }
 
 void BusConnection::ready(std::span<const pollfd> fds) {
-    for (size_t i = 0; i < polled.size() && i < fds.size(); ++i) {
-        unsigned flags = 0;
-        if (fds[i].revents & POLLIN) flags |= DBUS_WATCH_READABLE;
-        if (fds[i].revents & POLLOUT) flags |= DBUS_WATCH_WRITABLE;
-        if (fds[i].revents & POLLERR) flags |= DBUS_WATCH_ERROR;
-        if (fds[i].revents & POLLHUP) flags |= DBUS_WATCH_HANGUP;
-        // A watch removed by an earlier one's handling stands as null.
-        if (flags && polled[i]) dbus.dbus_watch_handle(polled[i], flags);
-    }
+    watches.ready(fds);
     dispatchAll();
     checkConnected();
 }

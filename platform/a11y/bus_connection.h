@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/a11y/dbus_library.h"
+#include "platform/a11y/watch_list.h"
 #include "platform/toolkit/wait_source.h"
 
 #include <memory>
@@ -14,6 +15,8 @@ public:
     // The session bus, or the bus at the address; null when it cannot be reached.
     static std::unique_ptr<BusConnection> session(const DBusLibrary& dbus);
     static std::unique_ptr<BusConnection> atAddress(const DBusLibrary& dbus, const std::string& address);
+    // A connection a peer made to the program's own server, taken into the wait.
+    static std::unique_ptr<BusConnection> adopt(const DBusLibrary& dbus, DBusConnection* connection);
     ~BusConnection() override;
 
     DBusConnection* get() const { return connection; }
@@ -32,13 +35,8 @@ private:
     bool dispatchAll();
     void checkConnected();
 
-    static dbus_bool_t addWatch(DBusWatch* watch, void* self);
-    static void removeWatch(DBusWatch* watch, void* self);
-    static void toggleWatch(DBusWatch* watch, void* self);
-
     const DBusLibrary& dbus;
     DBusConnection* connection;
-    std::vector<DBusWatch*> watches;
-    std::vector<DBusWatch*> polled;  // the watches of the last prepare, in the order of their entries
+    WatchList watches;
     bool gone = false;
 };

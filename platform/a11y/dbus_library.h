@@ -13,6 +13,7 @@
     X(dbus_bus_get_unique_name)               \
     X(dbus_bus_add_match)                     \
     X(dbus_connection_open_private)           \
+    X(dbus_connection_ref)                    \
     X(dbus_connection_close)                  \
     X(dbus_connection_unref)                  \
     X(dbus_connection_set_exit_on_disconnect) \
@@ -24,6 +25,14 @@
     X(dbus_connection_add_filter)             \
     X(dbus_connection_register_fallback)      \
     X(dbus_connection_get_is_connected)       \
+    X(dbus_server_listen)                     \
+    X(dbus_server_get_address)                \
+    X(dbus_server_set_auth_mechanisms)        \
+    X(dbus_server_set_new_connection_function) \
+    X(dbus_server_set_watch_functions)        \
+    X(dbus_server_disconnect)                 \
+    X(dbus_server_unref)                      \
+    X(dbus_free)                              \
     X(dbus_watch_get_unix_fd)                 \
     X(dbus_watch_get_flags)                   \
     X(dbus_watch_get_enabled)                 \

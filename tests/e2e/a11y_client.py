@@ -5,12 +5,15 @@
 #   a11y_client.py absent PID        the registry lists no pellmark application, and the process
 #                                    has no connection to the accessibility bus
 #   a11y_client.py tree              the tree: frame, 195 named cells, buttons, labels; its walk time
+#   a11y_client.py walks ROUNDS      the whole tree walked that many times, each walk's objects
+#                                    and time (of the application A11Y_APPLICATION names, if set)
 #   a11y_client.py play [PAUSE]      a match won through the actions; prints "cell ROW COLUMN MARK X Y W H";
 #                                    PAUSE seconds after the first move give a listening screen
 #                                    reader time to read it before the next one takes its attention
 #   a11y_client.py finish [PAUSE]    Reset Stats, About and Quit Program through their actions, with
 #                                    PAUSE seconds for a screen reader to read About before the quit
 #   a11y_client.py listed NAME       waits until the registry lists an application of that name
+import os
 import sys
 import time
 
@@ -26,8 +29,10 @@ def fail(message):
 
 
 def application():
+    """The game's application object; A11Y_APPLICATION names another (a peer the bench walks)."""
+    wanted = os.environ.get("A11Y_APPLICATION", "pellmark")
     for app in pyatspi.Registry.getDesktop(0):
-        if app is not None and app.name == "pellmark":
+        if app is not None and app.name == wanted:
             return app
     return None
 
@@ -109,14 +114,19 @@ def absent(pid):
             fail(f"the game is on the accessibility bus as {name}")
 
 
-def tree():
-    app = wait_for("the application to register", 10, application)
+def walk(app):
+    """What a screen reader reads of every node, as it first meets the tree: (objects, seconds)."""
     started = time.perf_counter()
     count = 0
     for node in nodes(app):
         count += 1
         node.name, node.getRole(), node.childCount
-    walked = time.perf_counter() - started
+    return count, time.perf_counter() - started
+
+
+def tree():
+    app = wait_for("the application to register", 10, application)
+    count, walked = walk(app)
     if app.getRole() != pyatspi.ROLE_APPLICATION:
         fail("the application's role is " + app.getRoleName())
     if app.get_toolkit_name() != "pellmark":
@@ -154,6 +164,13 @@ def tree():
             fail(f"no label {name}")
     print(f"objects {count}")
     print(f"walk_ms {walked * 1000:.1f}")
+
+
+def walks(rounds):
+    app = wait_for("the application to register", 10, application)
+    for _ in range(rounds):
+        count, walked = walk(app)
+        print(f"walk {count} objects {walked * 1000:.1f} ms")
 
 
 def play(pause):
@@ -227,6 +244,8 @@ if sys.argv[1] == "absent":
     absent(int(sys.argv[2]))
 elif sys.argv[1] == "listed":
     listed(sys.argv[2])
+elif sys.argv[1] == "walks":
+    walks(int(sys.argv[2]))
 elif sys.argv[1] in ("play", "finish"):
     {"play": play, "finish": finish}[sys.argv[1]](float(sys.argv[2]) if len(sys.argv) > 2 else 0)
 else:

@@ -83,6 +83,7 @@ protected:
         ASSERT_NE(client, nullptr);
     }
     void TearDown() override {
+        peer.reset();
         client.reset();
         server.reset();
         daemon.reset();
@@ -109,7 +110,8 @@ protected:
             arguments(&it);
         }
         DBusPendingCall* pending = nullptr;
-        EXPECT_TRUE(dbus_connection_send_with_reply(client->get(), call, &pending, 5000));
+        BusConnection* through = peer ? peer.get() : client.get();
+        EXPECT_TRUE(dbus_connection_send_with_reply(through->get(), call, &pending, 5000));
         dbus_pending_call_set_notify(pending, replied, this, nullptr);
         dbus_message_unref(call);
         Wait(1u << bit);
@@ -142,6 +144,13 @@ protected:
         }
         return found;
     }
+    static std::string text(DBusMessage* m) {
+        DBusMessageIter it;
+        const char* value = nullptr;
+        if (signature(m) != "s" || !dbus_message_iter_init(m, &it)) return "(no text)";
+        dbus_message_iter_get_basic(&it, &value);
+        return value;
+    }
     std::string name(const std::string& path) {
         DBusMessage* m = ask(path, "org.freedesktop.DBus.Properties", "Get", [](DBusMessageIter* it) {
             const char* interface = "org.a11y.atspi.Accessible";
@@ -172,6 +181,7 @@ protected:
     std::unique_ptr<BusDaemon> daemon;
     std::unique_ptr<AtspiServer> server;
     std::unique_ptr<BusConnection> client;
+    std::unique_ptr<BusConnection> peer;  // when set, questions go to the server directly
     std::string serverName;
     DBusMessage* reply = nullptr;
     int bit = -1;
@@ -237,6 +247,53 @@ TEST_F(AtspiOnABus, NamesRolesAndTheClick) {
               DBUS_ERROR_UNKNOWN_METHOD);
     EXPECT_EQ(errorName(ask("/org/a11y/atspi/accessible/999999", "org.a11y.atspi.Accessible", "GetRole")),
               DBUS_ERROR_UNKNOWN_OBJECT);
+}
+
+// A screen reader's library asks the application where to reach it directly and then talks to
+// it without the bus in between: the same answers and the same click, from the user's runtime
+// directory, and no socket left behind.
+TEST_F(AtspiOnABus, ADirectConnectionAnswersAsTheBusDoes) {
+    char folder[] = "/tmp/pellmark-runtime-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const char* before = getenv("XDG_RUNTIME_DIR");
+    const std::string saved = before ? before : "";
+    setenv("XDG_RUNTIME_DIR", folder, 1);
+    const std::string root = "/org/a11y/atspi/accessible/root";
+    const std::string address = text(ask(root, "org.a11y.atspi.Application", "GetApplicationBusAddress"));
+    EXPECT_EQ(address.rfind("unix:", 0), 0u) << address;
+    EXPECT_NE(address.find(folder), std::string::npos) << address;
+    EXPECT_EQ(text(ask(root, "org.a11y.atspi.Application", "GetApplicationBusAddress")), address)
+        << "one socket for every client";
+    const std::string cellPath = pathTo({0, 0, 0});
+
+    DBusError error;
+    dbus_error_init(&error);
+    DBusConnection* direct = dbus_connection_open_private(address.c_str(), &error);
+    ASSERT_NE(direct, nullptr) << (error.message ? error.message : "");
+    peer = BusConnection::adopt(*dbus, direct);
+    dbus_connection_unref(direct);
+    EXPECT_EQ(name(cellPath), "Row 1, column 1, empty");
+    EXPECT_EQ(name(pathTo({0, 0, 1})), "Turn: X");
+    EXPECT_EQ(signature(ask("/org/a11y/atspi/cache", "org.a11y.atspi.Cache", "GetItems")),
+              "a((so)(so)(so)iiassusau)");
+    DBusMessage* clicked = ask(cellPath, "org.a11y.atspi.Action", "DoAction", [](DBusMessageIter* it) {
+        dbus_int32_t first = 0;
+        dbus_message_iter_append_basic(it, DBUS_TYPE_INT32, &first);
+    });
+    EXPECT_EQ(signature(clicked), "b");
+    uint16_t code = 0;
+    EXPECT_EQ(IDoMethod(w, WM_HANDLEINPUT, &code), WMHI_GADGETUP | 7u);
+
+    // The application leaves the accessibility bus: its socket goes with it.
+    peer.reset();
+    server.reset();
+    std::string left = std::string("ls -A ") + folder + " | grep -q .";
+    EXPECT_NE(system(left.c_str()), 0) << "a socket was left in " << folder;
+    rmdir(folder);
+    if (before)
+        setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
 }
 
 }  // namespace
