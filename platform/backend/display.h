@@ -120,6 +120,11 @@ public:
     // Takes one event that has arrived, reading the descriptor if needed; never blocks.
     // False when none is left.
     virtual bool nextEvent(DisplayEvent& event) = 0;
+    // The sleep saw the descriptor readable (or closed). A back end may read its descriptor
+    // only after this, once a read has found it empty: the program wakes for other sources
+    // too (the accessibility bus), and a read that finds nothing costs as much as one that
+    // finds something. Until then it takes what it has already read.
+    virtual void descriptorReadable() {}
     // The connection is gone (server ended, protocol error): nothing more will come.
     virtual bool lost() const = 0;
     // Why it is gone, for the line that reports it ("the compositor closed the connection");

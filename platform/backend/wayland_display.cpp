@@ -357,13 +357,15 @@ public:
     }
 
     bool wantsWrite() const override { return wantsWrite_ && !lost(); }
+    void descriptorReadable() override { unread_ = true; }
 
     void sync() override {
         if (!lost()) wl_display_roundtrip(d_);
     }
 
-    // Reads the socket only when nothing is queued, and then without blocking, as wl_display's
-    // own read protocol asks of a program that polls the descriptor itself.
+    // Reads the socket only when nothing is queued and the socket may hold something, and then
+    // without blocking, as wl_display's own read protocol asks of a program that polls the
+    // descriptor itself.
     bool nextEvent(DisplayEvent& event) override {
         if (queue_.empty() && !lost()) readEvents();
         if (queue_.empty()) return false;
@@ -484,9 +486,10 @@ private:
         while (wl_display_prepare_read(d_) != 0)
             if (wl_display_dispatch_pending(d_) < 0) return;
         pollfd socket{wl_display_get_fd(d_), POLLIN, 0};
-        if (poll(&socket, 1, 0) > 0) {
+        if (unread_ && poll(&socket, 1, 0) > 0) {
             if (wl_display_read_events(d_) < 0) return;
         } else {
+            unread_ = false;
             wl_display_cancel_read(d_);
         }
         if (wl_display_dispatch_pending(d_) < 0) return;
@@ -1017,6 +1020,7 @@ private:
     std::string socket_;
     bool debugDecoration_;
     bool wantsWrite_ = false;  // the last flush left requests that the socket did not take
+    bool unread_ = true;       // the socket may hold what has not been read
     Owned<wl_registry, wl_registry_destroy> registry_;
     Owned<wl_compositor, wl_compositor_destroy> compositor_;
     Owned<wl_shm, wl_shm_destroy> shm_;

@@ -497,15 +497,20 @@ public:
         std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
     }
 
-    // What xcb has queued goes before what the socket holds.
+    // What xcb has queued goes before what the socket holds; the socket is read only while it
+    // may hold something.
     bool nextEvent(DisplayEvent& event) override {
         for (;;) {
             Reply<xcb_generic_event_t> e(xcb_poll_for_queued_event(c_));
-            if (!e) e.reset(xcb_poll_for_event(c_));
+            if (!e && unread_) {
+                e.reset(xcb_poll_for_event(c_));
+                unread_ = e != nullptr;
+            }
             if (!e) return false;
             if (take(*e, event)) return true;
         }
     }
+    void descriptorReadable() override { unread_ = true; }
 
     bool lost() const override { return xcb_connection_has_error(c_) != 0; }
     std::string name() const override { return "X display " + displayName(); }
@@ -699,6 +704,7 @@ private:
     std::set<xcb_window_t> pendingActivation_;  // raised before any timestamp came
     std::set<uint32_t> reported_;               // the errors already told, by request and code
     xcb_timestamp_t time_ = 0;                  // the latest server time an event carried
+    bool unread_ = true;                        // the socket may hold what xcb has not read
     xcb_window_t leader_ = 0;                   // the first main window: the group every window joins
     std::vector<IconImage> icons_;              // _NET_WM_ICON of the windows opened from now on
     std::vector<uint8_t> strip_;                // rows on their way to PutImage

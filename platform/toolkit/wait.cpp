@@ -63,6 +63,7 @@ int sleepUntilInput() {
     }
     if (handled) return 0;
     if (poll(fds.data(), fds.size(), -1) < 0) return 0;  // EINTR: look again
+    if (d && fds[0].revents) d->descriptorReadable();
     if (fds[1].revents & POLLIN) takeBreaks();
     for (size_t i = 0; i < serviced.size(); ++i) {
         if (std::find(sources.begin(), sources.end(), serviced[i]) == sources.end()) continue;

@@ -41,8 +41,9 @@ protected:
             while (display->nextEvent(event)) events.push_back(event);
             if (done()) return true;
             if (std::chrono::steady_clock::now() > end) return false;
+            // As the program's wait does: the display hears that its socket woke the sleep.
             pollfd socket{display->descriptor(), POLLIN, 0};
-            poll(&socket, 1, 20);
+            if (poll(&socket, 1, 20) > 0) display->descriptorReadable();
         }
     }
     bool got(DisplayEvent::Kind kind) {
