@@ -4,9 +4,13 @@
 #     and child count of every object), a fresh client each round, beside the same walk of a
 #     GTK game from Debian (four-in-a-row, through GTK's own bridge), per object too;
 #   - a cell's action to its name-change event, over a match won through the actions;
-#   - CPU ticks and wake-ups (voluntary context switches) of the idle game over 10 seconds.
+#   - CPU ticks and wake-ups (voluntary context switches) of the idle game over 10 seconds;
+#   - with PELLMARK_BEFORE naming the build folder of an earlier commit (made with the same
+#     options, say in a git worktree), first, with accessibility off in the same session: the
+#     time from exec to the first viewable window and the resident memory 2 s after it, of both
+#     programs in alternating rounds.
 # Usage: bash bench/a11y_measure.sh [ROUNDS]      (9 rounds unless told otherwise)
-# Builds into build-bench/ (Release; PELLMARK_BENCH_BUILD names another folder).
+# Builds into build-bench/ (Release, PELLMARK_BENCH=ON; PELLMARK_BENCH_BUILD names another folder).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-9}
@@ -16,7 +20,7 @@ if [ -z "${PELLMARK_A11Y_SESSION:-}" ]; then
   bash scripts/deps.sh "${BUILD_PACKAGES[@]}" dbus dbus-x11 at-spi2-core python3-pyatspi xvfb xdotool \
     x11-utils four-in-a-row
   build=${PELLMARK_BENCH_BUILD:-$PWD/build-bench}
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DPELLMARK_TESTS=OFF >/dev/null
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DPELLMARK_BENCH=ON -DPELLMARK_TESTS=OFF >/dev/null
   cmake --build "$build" -j"$(nproc)" >/dev/null
   # Everything runs in a session bus of its own, which ends with the script.
   exec dbus-run-session -- env PELLMARK_A11Y_SESSION=1 bash "$0" "$rounds" "$build"
@@ -28,8 +32,31 @@ e2e_init
 install_game "$build"
 start_xvfb
 start_a11y_bus
-set_a11y_enabled true
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+# Accessibility off: this build beside the earlier one.
+if [ -n "${PELLMARK_BEFORE:-}" ]; then
+  set_a11y_enabled false
+  watch=$build/bench/window_watch
+  rss_kib() { awk '/^VmRSS/ { print $2 }' "/proc/$1/status"; }
+  start_off() {  # name program: appends "milliseconds rss_kib" to the name's file
+    local ms pid win
+    read -r ms pid win < <("$watch" --log "$work/$1.log" -- "$2") || fail "$1 showed no window"
+    sleep 2
+    echo "$ms $(rss_kib "$pid")" >>"$work/$1.off"
+    kill "$pid"
+    wait_until 5 eval "! kill -0 $pid 2>/dev/null" || true
+  }
+  for round in $(seq "$rounds"); do
+    if ((round % 2)); then start_off now "$build/pellmark"; start_off before "$PELLMARK_BEFORE/pellmark"
+    else start_off before "$PELLMARK_BEFORE/pellmark"; start_off now "$build/pellmark"; fi
+  done
+  for name in now before; do
+    echo "off, $name: first window median $(awk '{ print $1 }' "$work/$name.off" | median) ms," \
+      "resident memory median $(awk '{ print $2 }' "$work/$name.off" | median) KiB"
+  done
+fi
+set_a11y_enabled true
 
 # The walks: the game and the peer, each round one after the other so that both meet alike load.
 peer=/usr/games/four-in-a-row

@@ -47,9 +47,8 @@ AtspiServer::AtspiServer(std::unique_ptr<BusConnection> connection)
         MessageWriter out(dbus, embed);
         out.reference(busName, Paths::kRoot);
     }
-    DBusPendingCall* pending = nullptr;
-    if (dbus.dbus_connection_send_with_reply(bus->get(), embed, &pending, DBUS_TIMEOUT_INFINITE) && pending)
-        dbus.dbus_pending_call_set_notify(pending, embedded, this, nullptr);
+    if (dbus.dbus_connection_send_with_reply(bus->get(), embed, &embedding, DBUS_TIMEOUT_INFINITE) && embedding)
+        dbus.dbus_pending_call_set_notify(embedding, embedded, this, nullptr);
     dbus.dbus_message_unref(embed);
     for (WindowObject* window : allWindowObjects())
         if (window->openWindow()) {
@@ -58,7 +57,13 @@ AtspiServer::AtspiServer(std::unique_ptr<BusConnection> connection)
         }
 }
 
-AtspiServer::~AtspiServer() = default;
+// A registry that has not answered yet (one being started) would otherwise keep the connection,
+// and call back into a server that is gone.
+AtspiServer::~AtspiServer() {
+    if (!embedding) return;
+    dbus.dbus_pending_call_cancel(embedding);
+    dbus.dbus_pending_call_unref(embedding);
+}
 
 // The tree's paths answered on the connection: the bus, or a client's own.
 void AtspiServer::serve(DBusConnection* connection) {
@@ -87,6 +92,7 @@ void AtspiServer::embedded(DBusPendingCall* call, void* self) {
     const DBusLibrary& dbus = server->dbus;
     DBusMessage* reply = dbus.dbus_pending_call_steal_reply(call);
     dbus.dbus_pending_call_unref(call);
+    server->embedding = nullptr;
     if (!reply) return;
     if (dbus.dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_METHOD_RETURN) {
         MessageReader in(dbus, reply);

@@ -47,6 +47,7 @@ private:
     std::string desktopPath = a11y::Paths::kRoot;
     int32_t applicationId = 0;
     a11y::Node focused = nullptr;  // the button last clicked through its action
+    DBusPendingCall* embedding = nullptr;  // the registry's answer to Embed, until it comes
 
     static DBusHandlerResult handleMessage(DBusConnection* connection, DBusMessage* message, void* self);
     static void embedded(DBusPendingCall* call, void* self);

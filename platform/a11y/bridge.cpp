@@ -23,6 +23,11 @@ public:
 
     ~Session() override {
         if (treeWatcher() == this) setTreeWatcher(nullptr);
+        // An unanswered GetAddress would keep the session connection and call back into this.
+        if (addressAsked) {
+            dbus->dbus_pending_call_cancel(addressAsked);
+            dbus->dbus_pending_call_unref(addressAsked);
+        }
         server.reset();
         session.reset();
     }
@@ -52,7 +57,7 @@ public:
         if (dbus->dbus_connection_send_with_reply(session->get(), get, &pending, DBUS_TIMEOUT_INFINITE) &&
             pending) {
             dbus->dbus_pending_call_set_notify(pending, addressReply, this, nullptr);
-            addressAsked = true;
+            addressAsked = pending;
         }
         dbus->dbus_message_unref(get);
     }
@@ -82,14 +87,14 @@ private:
     std::unique_ptr<BusConnection> session;
     std::unique_ptr<AtspiServer> server;
     bool wanted = false;        // accessibility is on
-    bool addressAsked = false;  // a GetAddress is on its way
+    DBusPendingCall* addressAsked = nullptr;  // a GetAddress on its way
 
     bool live() const { return server && !server->lost(); }
 
     static void addressReply(DBusPendingCall* call, void* self) {
         auto* session = static_cast<Session*>(self);
         const DBusLibrary& dbus = *session->dbus;
-        session->addressAsked = false;
+        session->addressAsked = nullptr;
         DBusMessage* reply = dbus.dbus_pending_call_steal_reply(call);
         dbus.dbus_pending_call_unref(call);
         if (!reply) return;

@@ -40,6 +40,7 @@
     X(dbus_pending_call_set_notify)           \
     X(dbus_pending_call_steal_reply)          \
     X(dbus_pending_call_unref)                \
+    X(dbus_pending_call_cancel)               \
     X(dbus_message_new_method_call)           \
     X(dbus_message_new_method_return)         \
     X(dbus_message_new_error)                 \
