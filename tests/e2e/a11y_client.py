@@ -47,7 +47,8 @@ def wait_for(what, seconds, test):
             return found
         while context.iteration(False):
             pass
-        time.sleep(0.005)
+        # Short, so that an event's time is read within half a millisecond of its arrival.
+        time.sleep(0.0005)
     fail("timed out waiting for " + what)
 
 

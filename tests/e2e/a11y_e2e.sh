@@ -24,8 +24,11 @@ quit_game
 start_a11y_bus
 set_a11y_enabled false
 
-# Off: the game neither registers nor connects to the accessibility bus.
-start_game "$game"
+# Off: the game neither registers nor connects to the accessibility bus. Its runtime directory
+# is the test's own, to see the socket it makes for screen readers that talk to it directly.
+runtime=$work/runtime
+mkdir -m 700 "$runtime"
+start_game env XDG_RUNTIME_DIR="$runtime" "$game"
 sleep 0.5
 /usr/bin/python3 "$client" absent "$game_pid" 2>"$work/client.err" || fail "accessibility off: $(cat "$work/client.err")"
 # The setting is read without a bus library.
@@ -36,6 +39,7 @@ set_a11y_enabled true
 /usr/bin/python3 "$client" tree >"$work/tree" 2>"$work/client.err" || fail "tree: $(cat "$work/client.err")"
 grep -q libdbus "/proc/$game_pid/maps" || fail "the game serves its tree without libdbus?"
 cat "$work/tree"
+[ -n "$(ls -A "$runtime")" ] || fail "no socket for direct clients in the runtime directory: the walk went through the bus"
 
 # A match won through the actions; every acted cell shows its mark inside its extents.
 /usr/bin/python3 "$client" play >"$work/play" 2>"$work/client.err" || fail "play: $(cat "$work/client.err")"
@@ -54,5 +58,6 @@ done < <(grep '^cell ' "$work/play")
 /usr/bin/python3 "$client" finish >"$work/finish" 2>"$work/client.err" || fail "finish: $(cat "$work/client.err")"
 wait_game_end 10
 [ "$status" -eq 0 ] || fail "Quit Program through its action ended the game with status $status"
+[ -z "$(ls -A "$runtime")" ] || fail "the game left $(ls -A "$runtime") in its runtime directory"
 
 echo "a11y e2e: passed"
