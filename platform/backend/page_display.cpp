@@ -9,6 +9,7 @@
 #include "platform/draw/font.h"
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -240,10 +241,22 @@ private:
         w.barPending = false;
     }
 
+    // Two pixels a step, as one 64-bit word: the browser runs this loop first as its quick,
+    // unoptimised compile, where each step costs far more than the work in it.
     static void copy(const Canvas& pixels, const Rect& area, uint32_t* out) {
+        constexpr uint64_t kAlpha = 0xFF000000FF000000u;
+        constexpr uint64_t kGreen = 0x0000FF000000FF00u;
+        constexpr uint64_t kLow = 0x000000FF000000FFu;
         for (int y = area.y; y < area.y + area.h; ++y) {
             const uint32_t* row = &pixels.pixels[static_cast<size_t>(y) * pixels.width + area.x];
-            for (int x = 0; x < area.w; ++x) {
+            int x = 0;
+            for (; x + 1 < area.w; x += 2, out += 2) {
+                uint64_t p = 0;
+                std::memcpy(&p, row + x, sizeof p);
+                const uint64_t q = kAlpha | (p & kGreen) | ((p >> 16) & kLow) | ((p & kLow) << 16);
+                std::memcpy(out, &q, sizeof q);
+            }
+            if (x < area.w) {
                 const uint32_t p = row[x];
                 *out++ = 0xFF000000u | (p & 0x0000FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
             }
