@@ -4,6 +4,9 @@ mergeInto(LibraryManager.library, {
   $PageText: {
     context: null,
     pixels: 0,  // the size the context's font is set for; 0 after the canvas is resized
+    // Widths by size and text: layouts ask for the same labels' widths again and again. A
+    // few hundred at most, since a label that counts grows new texts.
+    widths: null,
     // The context with its font at the size. Setting a font makes the browser parse and
     // resolve it, and a canvas's new size drops it, so both happen only when they must.
     at: function(pixels) {
@@ -25,6 +28,7 @@ mergeInto(LibraryManager.library, {
     canvas.height = 64;
     PageText.context = canvas.getContext('2d', {willReadFrequently: true});
     PageText.pixels = 0;
+    PageText.widths = new Map();
     return PageText.context ? 1 : 0;
   },
 
@@ -40,7 +44,15 @@ mergeInto(LibraryManager.library, {
 
   pageTextWidth__deps: ['$PageText'],
   pageTextWidth: function(text, pixels) {
-    return Math.ceil(PageText.at(pixels).measureText(UTF8ToString(text)).width);
+    var line = UTF8ToString(text);
+    var key = pixels + ' ' + line;
+    var width = PageText.widths.get(key);
+    if (width === undefined) {
+      if (PageText.widths.size >= 256) PageText.widths.clear();
+      width = Math.ceil(PageText.at(pixels).measureText(line).width);
+      PageText.widths.set(key, width);
+    }
+    return width;
   },
 
   // The alpha of black text on a clear canvas is its coverage.
