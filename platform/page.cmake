@@ -32,7 +32,10 @@ function(page_targets)
   # faster. Names that the optimiser inlined away draw a warning and change nothing. The link
   # optimises for size (the module and its script); the code itself is compiled for speed by
   # the build type scripts/web.sh gives, which also leaves the browser fewer functions to
-  # compile one by one as they are first called.
+  # compile one by one as they are first called. The link's optimiser would inline every
+  # function with one caller, however large, and so pulled the program's whole set-up into
+  # main, where Asyncify instruments each call: a 30 KB function that the browser compiled
+  # and ran slowly before the first board; only small ones are inlined so.
   add_library(platform_main STATIC startup/page_startup.cpp)
   target_link_libraries(platform_main PUBLIC platform_toolkit platform_startup platform_page PRIVATE pellmark_warnings)
   target_link_options(platform_main INTERFACE
@@ -40,6 +43,7 @@ function(page_targets)
     -sASYNCIFY "SHELL:-sASYNCIFY_IMPORTS=[\"pageSleep\"]" -sASYNCIFY_STACK_SIZE=16384
     -sASYNCIFY_IGNORE_INDIRECT=1 "SHELL:-sASYNCIFY_ADD=[\"main\",\"__original_main\",\"*runFromPage*\",\"programEntry*\",\"*eventLoop*\",\"Wait*\",\"*sleepUntilInput*\",\"*sleepUntilEvents*\"]"
     -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web -sEXIT_RUNTIME=0 -Os
+    -sBINARYEN_EXTRA_PASSES=--one-caller-inline-max-function-size=100
     "SHELL:--embed-file ${PROJECT_SOURCE_DIR}/gfx@/gfx"
     "SHELL:--embed-file ${PROJECT_SOURCE_DIR}/pellmark.info@/pellmark.info")
   file(GLOB pictures ${PROJECT_SOURCE_DIR}/gfx/*)
