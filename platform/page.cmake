@@ -35,14 +35,16 @@ function(page_targets)
   # compile one by one as they are first called. The link's optimiser would inline every
   # function with one caller, however large, and so pulled the program's whole set-up into
   # main, where Asyncify instruments each call: a 30 KB function that the browser compiled
-  # and ran slowly before the first board; only small ones are inlined so.
+  # and ran slowly before the first board; only small ones are inlined so. The file system is
+  # the one compiled into the module (WasmFS) rather than the one in the script: the script
+  # shrinks from 77 to 30 KB, which the page must parse and run before the program starts.
   add_library(platform_main STATIC startup/page_startup.cpp)
   target_link_libraries(platform_main PUBLIC platform_toolkit platform_startup platform_page PRIVATE pellmark_warnings)
   target_link_options(platform_main INTERFACE
     "SHELL:--js-library ${page_dir}/startup/page_startup.js"
     -sASYNCIFY "SHELL:-sASYNCIFY_IMPORTS=[\"pageSleep\"]" -sASYNCIFY_STACK_SIZE=16384
     -sASYNCIFY_IGNORE_INDIRECT=1 "SHELL:-sASYNCIFY_ADD=[\"main\",\"__original_main\",\"*runFromPage*\",\"programEntry*\",\"*eventLoop*\",\"Wait*\",\"*sleepUntilInput*\",\"*sleepUntilEvents*\"]"
-    -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web -sEXIT_RUNTIME=0 -Os
+    -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web -sEXIT_RUNTIME=0 -sWASMFS -Os
     -sBINARYEN_EXTRA_PASSES=--one-caller-inline-max-function-size=100
     "SHELL:--embed-file ${PROJECT_SOURCE_DIR}/gfx@/gfx"
     "SHELL:--embed-file ${PROJECT_SOURCE_DIR}/pellmark.info@/pellmark.info")
