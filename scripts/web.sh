@@ -43,7 +43,7 @@ if [ ! -f "$giflib/dgif_lib.c" ]; then
   done < "$giflib/debian/patches/series"
 fi
 
-emcmake cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=MinSizeRel -DPELLMARK_TESTS=OFF \
+emcmake cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DPELLMARK_TESTS=OFF \
   -DPELLMARK_GIFLIB_SOURCE="$PWD/$giflib" > /dev/null
 cmake --build "$build" --target site -j2
 echo "The site is in $build/site/"

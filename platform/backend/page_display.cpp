@@ -9,6 +9,7 @@
 #include "platform/draw/font.h"
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -103,12 +104,18 @@ public:
         Window* w = find(window);
         if (!w) return;
         const Rect all{0, 0, std::min(canvas.width, w->width), std::min(canvas.height, w->height)};
-        for (const Rect& area : areas) put(*w, canvas, intersect(area, all), w->bar.height);
+        for (const Rect& area : areas) {
+            const Rect shown = intersect(area, all);
+            if (w->barPending) putWithBar(*w, canvas, shown);
+            else put(*w, canvas, shown, w->bar.height);
+        }
     }
 
     int descriptor() const override { return -1; }
     void flush() override {}
     bool sleepUntilEvents() override {
+        for (Window& w : windows_)
+            if (w.barPending) putBar(w);
         pageSleep();
         return true;
     }
@@ -135,6 +142,7 @@ private:
         int scale = 1;
         TitleBar bar;
         Canvas barPixels;
+        bool barPending = false;  // drawn, but not yet put on the page's canvas
         bool closePressed = false;
         PagePlace at;
         int layer = 0;
@@ -162,18 +170,30 @@ private:
     int cssWidth(const Window& w) const { return w.width / w.scale; }
     int cssHeight(const Window& w) const { return (w.bar.height + w.height) / w.scale; }
 
-    // The canvas the size of bar and content, and the bar drawn on it.
+    // The canvas the size of bar and content, and the bar drawn for it. The bar goes to the page
+    // with the content's first present, so that a new canvas takes one put of the whole window
+    // rather than a put of its bar and then one of the rest; at the latest before the wait.
     void shape(Window& w) {
         w.bar = TitleBar::forText(w.width, fontLineHeight(w.scale), w.scale);
         pageSizeWindow(static_cast<int>(w.handle), cssWidth(w), cssHeight(w), w.width,
                        w.bar.height + w.height);
-        drawBar(w);
+        paintBar(w);
+        w.barPending = true;
     }
 
     void drawBar(Window& w) {
+        paintBar(w);
+        putBar(w);
+    }
+
+    void paintBar(Window& w) {
         w.barPixels.resize(w.bar.width, w.bar.height, 0);
         drawTitleBar(w.barPixels, w.title, w.closePressed, w.scale);
+    }
+
+    void putBar(Window& w) {
         put(w, w.barPixels, w.barPixels.bounds(), 0);
+        w.barPending = false;
     }
 
     // A main window centred in the view, a dialog over its main window and above it.
@@ -196,25 +216,61 @@ private:
     }
 
     // Copies an area of the pixels into the page's RGBA byte order (a little-endian 0xAABBGGRR
-    // word per pixel) and puts it at `top` pixels down. The scratch buffer only grows, and is
-    // never cleared first: every word of the area is written.
+    // word per pixel) and puts it at `top` pixels down.
     void put(const Window& w, const Canvas& pixels, const Rect& area, int top) {
         if (area.w <= 0 || area.h <= 0) return;
-        const size_t count = static_cast<size_t>(area.w) * static_cast<size_t>(area.h);
-        if (count > scratchSize_) {
-            scratch_.reset(new uint32_t[count]);  // left unset: every word is written below
-            scratchSize_ = count;
+        uint32_t* out = scratch(static_cast<size_t>(area.w) * static_cast<size_t>(area.h));
+        copy(pixels, area, out);
+        pagePut(static_cast<int>(w.handle), reinterpret_cast<const uint8_t*>(out), area.w, area.h, area.x,
+                top + area.y);
+    }
+
+    // The pending bar and an area of the content: one put where the area runs from the content's
+    // top across the bar's whole width, as a whole window's present does; else one put each.
+    void putWithBar(Window& w, const Canvas& content, const Rect& area) {
+        const Rect bar = w.barPixels.bounds();
+        if (area.x != 0 || area.y != 0 || area.w != bar.w || area.h <= 0 || bar.h <= 0) {
+            putBar(w);
+            put(w, content, area, w.bar.height);
+            return;
         }
-        uint32_t* out = scratch_.get();
+        uint32_t* out = scratch(static_cast<size_t>(bar.w) * static_cast<size_t>(bar.h + area.h));
+        copy(w.barPixels, bar, out);
+        copy(content, area, out + static_cast<size_t>(bar.w) * static_cast<size_t>(bar.h));
+        pagePut(static_cast<int>(w.handle), reinterpret_cast<const uint8_t*>(out), bar.w, bar.h + area.h, 0, 0);
+        w.barPending = false;
+    }
+
+    // Two pixels a step, as one 64-bit word: the browser runs this loop first as its quick,
+    // unoptimised compile, where each step costs far more than the work in it.
+    static void copy(const Canvas& pixels, const Rect& area, uint32_t* out) {
+        constexpr uint64_t kAlpha = 0xFF000000FF000000u;
+        constexpr uint64_t kGreen = 0x0000FF000000FF00u;
+        constexpr uint64_t kLow = 0x000000FF000000FFu;
         for (int y = area.y; y < area.y + area.h; ++y) {
             const uint32_t* row = &pixels.pixels[static_cast<size_t>(y) * pixels.width + area.x];
-            for (int x = 0; x < area.w; ++x) {
+            int x = 0;
+            for (; x + 1 < area.w; x += 2, out += 2) {
+                uint64_t p = 0;
+                std::memcpy(&p, row + x, sizeof p);
+                const uint64_t q = kAlpha | (p & kGreen) | ((p >> 16) & kLow) | ((p & kLow) << 16);
+                std::memcpy(out, &q, sizeof q);
+            }
+            if (x < area.w) {
                 const uint32_t p = row[x];
                 *out++ = 0xFF000000u | (p & 0x0000FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
             }
         }
-        pagePut(static_cast<int>(w.handle), reinterpret_cast<const uint8_t*>(scratch_.get()), area.w, area.h,
-                area.x, top + area.y);
+    }
+
+    // Room for `count` words. The buffer only grows, and is never cleared first: every word of
+    // an area is written before it is put.
+    uint32_t* scratch(size_t count) {
+        if (count > scratchSize_) {
+            scratch_.reset(new uint32_t[count]);  // left unset: every word is written
+            scratchSize_ = count;
+        }
+        return scratch_.get();
     }
 
     void take(const int32_t* record) {

@@ -3,22 +3,39 @@
 mergeInto(LibraryManager.library, {
   $PageText: {
     context: null,
-    font: function(pixels) { return pixels + 'px "DejaVu Sans", sans-serif'; },
+    pixels: 0,  // the size the context's font is set for; 0 after the canvas is resized
+    // Widths by size and text: layouts ask for the same labels' widths again and again. A
+    // few hundred at most, since a label that counts grows new texts.
+    widths: null,
+    // The context with its font at the size. Setting a font makes the browser parse and
+    // resolve it, and a canvas's new size drops it, so both happen only when they must.
+    at: function(pixels) {
+      var c = PageText.context;
+      if (PageText.pixels !== pixels) {
+        c.font = pixels + 'px "DejaVu Sans", sans-serif';
+        PageText.pixels = pixels;
+      }
+      return c;
+    },
   },
 
+  // The canvas starts as wide and tall as a line of the game's labels at scale 4, so that it is
+  // rarely resized.
   pageTextStart__deps: ['$PageText'],
   pageTextStart: function() {
     var canvas = document.createElement('canvas');
+    canvas.width = 512;
+    canvas.height = 64;
     PageText.context = canvas.getContext('2d', {willReadFrequently: true});
+    PageText.pixels = 0;
+    PageText.widths = new Map();
     return PageText.context ? 1 : 0;
   },
 
   // The face's ascent and descent at the size, each rounded to the nearest pixel.
   pageTextLine__deps: ['$PageText'],
   pageTextLine: function(pixels, ascent, descent) {
-    var c = PageText.context;
-    c.font = PageText.font(pixels);
-    var m = c.measureText('Hg');
+    var m = PageText.at(pixels).measureText('Hg');
     var up = m.fontBoundingBoxAscent !== undefined ? m.fontBoundingBoxAscent : pixels * 0.93;
     var down = m.fontBoundingBoxDescent !== undefined ? m.fontBoundingBoxDescent : pixels * 0.24;
     HEAP32[ascent >> 2] = Math.round(up);
@@ -27,21 +44,28 @@ mergeInto(LibraryManager.library, {
 
   pageTextWidth__deps: ['$PageText'],
   pageTextWidth: function(text, pixels) {
-    var c = PageText.context;
-    c.font = PageText.font(pixels);
-    return Math.ceil(c.measureText(UTF8ToString(text)).width);
+    var line = UTF8ToString(text);
+    var key = pixels + ' ' + line;
+    var width = PageText.widths.get(key);
+    if (width === undefined) {
+      if (PageText.widths.size >= 256) PageText.widths.clear();
+      width = Math.ceil(PageText.at(pixels).measureText(line).width);
+      PageText.widths.set(key, width);
+    }
+    return width;
   },
 
   // The alpha of black text on a clear canvas is its coverage.
   pageTextDraw__deps: ['$PageText'],
   pageTextDraw: function(text, pixels, width, height, baseline, coverage) {
     var c = PageText.context;
-    if (c.canvas.width < width) c.canvas.width = width;
-    if (c.canvas.height < height) c.canvas.height = height;
+    if (c.canvas.width < width || c.canvas.height < height) {
+      c.canvas.width = Math.max(c.canvas.width, width);
+      c.canvas.height = Math.max(c.canvas.height, height);
+      PageText.pixels = 0;
+    }
+    c = PageText.at(pixels);
     c.clearRect(0, 0, width, height);
-    c.font = PageText.font(pixels);
-    c.textBaseline = 'alphabetic';
-    c.fillStyle = '#000';
     c.fillText(UTF8ToString(text), 0, baseline);
     var rgba = c.getImageData(0, 0, width, height).data;
     for (var i = 0, n = width * height; i < n; ++i) HEAPU8[coverage + i] = rgba[i * 4 + 3];

@@ -7,7 +7,9 @@
   const put = CanvasRenderingContext2D.prototype.putImageData;
   CanvasRenderingContext2D.prototype.putImageData = function (...args) {
     put.apply(this, args);
-    puts.push({time: performance.now(), main: !!this.canvas.closest('[data-main]')});
+    const [image, x, y] = args;
+    puts.push({time: performance.now(), main: !!this.canvas.closest('[data-main]'), x, y,
+               width: image.width, height: image.height});
   };
   const windowNamed = label => label === null ? document.querySelector('[role=dialog][data-main]')
     : [...document.querySelectorAll('[role=dialog]')].find(e => e.getAttribute('aria-label') === label);

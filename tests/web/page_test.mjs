@@ -5,7 +5,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import {createRequire} from 'node:module';
 import {fileURLToPath} from 'node:url';
-import {damagedData, editedData, serveSite} from './site_server.mjs';
+import {damagedModule, editedModule, serveSite} from './site_server.mjs';
 
 const [site, nodeFolder] = process.argv.slice(2).map(p => path.resolve(p));
 const puppeteer = createRequire(path.join(nodeFolder, 'package.json'))('puppeteer-core');
@@ -123,6 +123,13 @@ await check('the board shows in a window of the page, centred, with our title ba
   expect(ink.length > 50, 'the title bar holds no text');
 });
 
+await check('the new main window reaches the page in one put of its whole canvas, bar and content', async () => {
+  const b = await box(main);
+  const first = await main.evaluate(() => probe.puts.find(p => p.main));
+  expect(first && first.x === 0 && first.y === 0 && first.width === b.pixelWidth && first.height === b.pixelHeight,
+         `first put ${JSON.stringify(first)} on a canvas of ${b.pixelWidth}x${b.pixelHeight}`);
+});
+
 await check('5 s idle runs no script', async () => {
   await sleep(500);
   const before = await main.metrics();
@@ -231,7 +238,7 @@ await check('icons named in the query are read after pellmark.info; unknown or u
 });
 
 await check("pellmark.info's settings are read: HOWMANYTOWIN=3 wins with three", async () => {
-  const three = await serveSite(site, {'/pellmark.data': editedData(site, 'HOWMANYTOWIN=5', 'HOWMANYTOWIN=3')});
+  const three = await serveSite(site, {'/pellmark.wasm': editedModule(site, 'HOWMANYTOWIN=5', 'HOWMANYTOWIN=3')});
   try {
     const page = await open(three.url);
     for (let c = 1; c <= 2; ++c) {
@@ -284,8 +291,19 @@ await check('a zoom to another pixel ratio draws the windows again at the new sc
   await page.close();
 });
 
+await check('a server that calls the module by another type still starts the game', async () => {
+  const plain = await serveSite(site, {}, {'.wasm': 'application/octet-stream'});
+  try {
+    const page = await open(plain.url);
+    expect(same(await cellPixels(page, 12, 15), empty), 'the board differs');
+    await page.close();
+  } finally {
+    await plain.close();
+  }
+});
+
 await check('a damaged picture shows the outline and the game goes on', async () => {
-  const damaged = await serveSite(site, {'/pellmark.data': damagedData(site, '/gfx/0.gif')});
+  const damaged = await serveSite(site, {'/pellmark.wasm': damagedModule(site, 'gfx/0.gif')});
   try {
     const page = await open(damaged.url);
     const outline = await cellPixels(page, 12, 15);

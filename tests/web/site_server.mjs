@@ -1,36 +1,48 @@
 // A static server for the built site on 127.0.0.1, for the browser test and the measures; it
-// can hand out a copy of the packed files with one picture damaged.
+// can hand out a copy of the module whose packed files are changed.
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
+import {fileURLToPath} from 'node:url';
 
 const types = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css',
-  '.wasm': 'application/wasm', '.data': 'application/octet-stream',
+  '.wasm': 'application/wasm',
 };
 
-// The packed file's bytes with the named picture's contents, past its GIF signature, zeroed:
-// the same size, so the loader takes it, but no longer a picture.
-export function damagedData(site, picture) {
-  const script = fs.readFileSync(path.join(site, 'pellmark.js'), 'utf8');
-  const entry = new RegExp(`"filename":"${picture}","start":(\\d+),"end":(\\d+)`).exec(script);
-  if (!entry) throw new Error(`${picture} is not packed in the site`);
-  const data = fs.readFileSync(path.join(site, 'pellmark.data'));
-  data.fill(0, Number(entry[1]) + 6, Number(entry[2]));
-  return data;
+// The packed files lie verbatim in the module's data, though the linker leaves long runs of
+// zeros out of it, so that a file may lie in pieces. These copies of the module change the
+// files there, keeping every length, so that the module still loads.
+const project = path.join(path.dirname(fileURLToPath(import.meta.url)), '../..');
+function packedAt(module, contents, what) {
+  const at = module.indexOf(contents);
+  if (at < 0 || module.indexOf(contents, at + 1) >= 0) throw new Error(`${what} is not packed once in the module`);
+  return at;
 }
 
-// The packed files with one text replaced by another of the same length.
-export function editedData(site, from, to) {
-  const data = fs.readFileSync(path.join(site, 'pellmark.data'));
-  const at = data.indexOf(from);
-  if (at < 0 || from.length !== to.length) throw new Error(`cannot replace ${from} in the packed files`);
-  data.write(to, at);
-  return data;
+// The module with the named picture's first piece, past its GIF signature, zeroed: its header
+// and the start of its colours, so that it is no longer a picture.
+export function damagedModule(site, picture) {
+  const module = fs.readFileSync(path.join(site, 'pellmark.wasm'));
+  const contents = fs.readFileSync(path.join(project, picture));
+  let piece = 16;
+  while (piece < contents.length && module.indexOf(contents.subarray(0, piece + 1)) >= 0) ++piece;
+  const at = packedAt(module, contents.subarray(0, piece), picture);
+  module.fill(0, at + 6, at + piece);
+  return module;
 }
 
-// Serves `site` (extra files by URL path in `overrides`); resolves to {url, close}.
-export function serveSite(site, overrides = {}) {
+// The module with one text of the packed files replaced by another of the same length.
+export function editedModule(site, from, to) {
+  const module = fs.readFileSync(path.join(site, 'pellmark.wasm'));
+  if (from.length !== to.length) throw new Error(`${from} and ${to} differ in length`);
+  module.write(to, packedAt(module, Buffer.from(from), from));
+  return module;
+}
+
+// Serves `site` (extra files by URL path in `overrides`, other content types by file ending in
+// `typed`); resolves to {url, close}.
+export function serveSite(site, overrides = {}, typed = {}) {
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
     const file = name === '/' ? '/index.html' : name;
@@ -43,7 +55,8 @@ export function serveSite(site, overrides = {}) {
       }
       body = fs.readFileSync(full);
     }
-    response.writeHead(200, {'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+    const ending = path.extname(file);
+    response.writeHead(200, {'Content-Type': typed[ending] || types[ending] || 'application/octet-stream',
                              'Cache-Control': 'no-store'});
     response.end(body);
   });
