@@ -17,6 +17,27 @@ constexpr const char* kPictureNames[3] = {"empty", "O", "X"};
 // "Row 13, column 15," and the terminating zero.
 char cellNameBuffer[32];
 
+// Writes "Row R, column C," into cellNameBuffer. Plain digits rather than printf: a start makes
+// one for each of the 195 cells, and in the page printf's machinery is then compiled again,
+// optimised, while the first board is being drawn.
+void nameCell(int row, int column) {
+    static_assert(kRows < 100 && kColumns < 100, "two digits at most");
+    char* out = cellNameBuffer;
+    auto text = [&](const char* part) {
+        while (*part) *out++ = *part++;
+    };
+    auto number = [&](int n) {
+        if (n >= 10) *out++ = static_cast<char>('0' + n / 10);
+        *out++ = static_cast<char>('0' + n % 10);
+    };
+    text("Row ");
+    number(row);
+    text(", column ");
+    number(column);
+    text(",");
+    *out = '\0';
+}
+
 void loadPictures() {
     Screen* screen = LockPubScreen(nullptr);
     for (int k = 0; k < 3; ++k) {
@@ -62,7 +83,7 @@ void buildRow(int row) {
         cells[row][column] = cell;
         addChild(rowGroups[row], cell);
         // A screen reader says where the cell is, then what its picture shows.
-        std::snprintf(cellNameBuffer, sizeof cellNameBuffer, "Row %d, column %d,", row + 1, column);
+        nameCell(row + 1, column);
         SetAttrs(cell, {{GA_ID, nextId}, {GA_RelVerify, 1}, {GA_SpokenText, cellNameBuffer}});
         ++nextId;
     }
