@@ -8,7 +8,7 @@
 namespace {
 
 // The user's runtime directory is theirs alone; the temporary directory is the fallback, where
-// the server's authentication still admits the same user only.
+// the server's authentication still admits the same user (or root) only.
 std::string listenAddress() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     struct stat info {};

@@ -1,6 +1,6 @@
 // A socket of the program's own where a screen reader's library may talk to it directly rather
-// than through the accessibility bus: half the hops for each question. Only the same user can
-// connect.
+// than through the accessibility bus: half the hops for each question. Only the same user (or
+// root) can connect.
 #pragma once
 
 #include "platform/a11y/bus_connection.h"
