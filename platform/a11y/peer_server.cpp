@@ -25,7 +25,7 @@ std::unique_ptr<PeerServer> PeerServer::listen(const DBusLibrary& dbus, Accepted
     DBusServer* server = dbus.dbus_server_listen(listenAddress().c_str(), &error);
     dbus.dbus_error_free(&error);
     if (!server) return nullptr;
-    // The peer proves who it is by the socket's credentials, and must be this user.
+    // The peer proves who it is by the socket's credentials, and must be this user (or root).
     static const char* onlyExternal[] = {"EXTERNAL", nullptr};
     if (!dbus.dbus_server_set_auth_mechanisms(server, onlyExternal)) {
         dbus.dbus_server_disconnect(server);
