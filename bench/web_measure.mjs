@@ -42,7 +42,8 @@ async function firstFull(url, main) {
     window.fullAt = null;
     CanvasRenderingContext2D.prototype.putImageData = function (image, ...rest) {
       put.call(this, image, ...rest);
-      if (window.fullAt === null && image.height >= 400) window.fullAt = performance.now();
+      const rows = rest.length >= 6 ? rest[5] : image.height;  // the part put, where one is named
+      if (window.fullAt === null && rows >= 400) window.fullAt = performance.now();
     };
   });
   await page.setViewport({width: 800, height: 600});

@@ -9,7 +9,6 @@
 #include "platform/draw/font.h"
 
 #include <algorithm>
-#include <cstring>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -24,7 +23,7 @@ void pageCloseWindow(int handle);
 void pageSetTitle(int handle, const char* title);
 void pageSizeWindow(int handle, int cssWidth, int cssHeight, int pixelWidth, int pixelHeight);
 void pagePlaceWindow(int handle, int left, int top, int layer);
-void pagePut(int handle, const uint8_t* rgba, int width, int height, int x, int y);
+void pagePut(int handle, const uint32_t* rows, int stride, int x, int width, int height, int top);
 int pageNextInput(int32_t* record);
 void pageSleep(void);
 void pageEnded(int status);
@@ -215,62 +214,20 @@ private:
                         w.layer + (w.parent ? kDialogLayer : 0));
     }
 
-    // Copies an area of the pixels into the page's RGBA byte order (a little-endian 0xAABBGGRR
-    // word per pixel) and puts it at `top` pixels down.
+    // Puts an area of the pixels at `top` pixels down. The page reads the canvas's own memory,
+    // whose words are already in its byte order: the rows the area spans, of which it takes the
+    // area's columns.
     void put(const Window& w, const Canvas& pixels, const Rect& area, int top) {
         if (area.w <= 0 || area.h <= 0) return;
-        uint32_t* out = scratch(static_cast<size_t>(area.w) * static_cast<size_t>(area.h));
-        copy(pixels, area, out);
-        pagePut(static_cast<int>(w.handle), reinterpret_cast<const uint8_t*>(out), area.w, area.h, area.x,
-                top + area.y);
+        const uint32_t* rows = pixels.pixels.data() + static_cast<size_t>(area.y) * static_cast<size_t>(pixels.width);
+        pagePut(static_cast<int>(w.handle), rows, pixels.width, area.x, area.w, area.h, top + area.y);
     }
 
-    // The pending bar and an area of the content: one put where the area runs from the content's
-    // top across the bar's whole width, as a whole window's present does; else one put each.
+    // The pending bar, then an area of the content, in the same pass: the page shows neither
+    // before the program sleeps.
     void putWithBar(Window& w, const Canvas& content, const Rect& area) {
-        const Rect bar = w.barPixels.bounds();
-        if (area.x != 0 || area.y != 0 || area.w != bar.w || area.h <= 0 || bar.h <= 0) {
-            putBar(w);
-            put(w, content, area, w.bar.height);
-            return;
-        }
-        uint32_t* out = scratch(static_cast<size_t>(bar.w) * static_cast<size_t>(bar.h + area.h));
-        copy(w.barPixels, bar, out);
-        copy(content, area, out + static_cast<size_t>(bar.w) * static_cast<size_t>(bar.h));
-        pagePut(static_cast<int>(w.handle), reinterpret_cast<const uint8_t*>(out), bar.w, bar.h + area.h, 0, 0);
-        w.barPending = false;
-    }
-
-    // Two pixels a step, as one 64-bit word: the browser runs this loop first as its quick,
-    // unoptimised compile, where each step costs far more than the work in it.
-    static void copy(const Canvas& pixels, const Rect& area, uint32_t* out) {
-        constexpr uint64_t kAlpha = 0xFF000000FF000000u;
-        constexpr uint64_t kGreen = 0x0000FF000000FF00u;
-        constexpr uint64_t kLow = 0x000000FF000000FFu;
-        for (int y = area.y; y < area.y + area.h; ++y) {
-            const uint32_t* row = &pixels.pixels[static_cast<size_t>(y) * pixels.width + area.x];
-            int x = 0;
-            for (; x + 1 < area.w; x += 2, out += 2) {
-                uint64_t p = 0;
-                std::memcpy(&p, row + x, sizeof p);
-                const uint64_t q = kAlpha | (p & kGreen) | ((p >> 16) & kLow) | ((p & kLow) << 16);
-                std::memcpy(out, &q, sizeof q);
-            }
-            if (x < area.w) {
-                const uint32_t p = row[x];
-                *out++ = 0xFF000000u | (p & 0x0000FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
-            }
-        }
-    }
-
-    // Room for `count` words. The buffer only grows, and is never cleared first: every word of
-    // an area is written before it is put.
-    uint32_t* scratch(size_t count) {
-        if (count > scratchSize_) {
-            scratch_.reset(new uint32_t[count]);  // left unset: every word is written
-            scratchSize_ = count;
-        }
-        return scratch_.get();
+        putBar(w);
+        put(w, content, area, w.bar.height);
     }
 
     void take(const int32_t* record) {
@@ -328,8 +285,6 @@ private:
     std::deque<DisplayEvent> queue_;
     PageRoute route_;
     Drag drag_;
-    std::unique_ptr<uint32_t[]> scratch_;
-    size_t scratchSize_ = 0;
     DisplayHandle lastHandle_ = 0;
     int lastLayer_ = 0;
 };

@@ -131,11 +131,14 @@ mergeInto(LibraryManager.library, {
   },
 
   pagePut__deps: ['$Page'],
-  pagePut: function(handle, rgba, width, height, x, y) {
+  // `rows` are `height` whole rows of `stride` pixels in the program's memory, already in the
+  // page's byte order; the columns from `x`, `width` of them, go `top` pixels down. The image
+  // is a view of that memory: the browser copies only what it puts.
+  pagePut: function(handle, rows, stride, x, width, height, top) {
     var w = Page.windows[handle];
     if (!w) return;
-    var pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
-    w.context.putImageData(new ImageData(pixels, width, height), x, y);
+    var pixels = new Uint8ClampedArray(HEAPU8.buffer, rows, stride * height * 4);
+    w.context.putImageData(new ImageData(pixels, stride, height), 0, top, x, 0, width, height);
   },
 
   pageNextInput__deps: ['$Page'],

@@ -73,7 +73,30 @@ private:
     size_t lentCount_ = 0;
 };
 
-// Pixels are 0xAARRGGBB, row after row; alpha 0 is a transparent pixel of a picture.
+// Pixels are 32-bit words, row after row, with alpha in the top byte; alpha 0 is a transparent
+// pixel of a picture. On the desktop a word is 0xAARRGGBB, as the display servers take it. The
+// page's canvas reads its memory as the bytes R, G, B, A, a little-endian 0xAABBGGRR, and the
+// page build keeps its words so, so that a present hands the browser the canvas itself rather
+// than a converted copy. Red and blue are the only channels that move: code that handles every
+// channel alike (fills, blends) works in either order, and colours are made by `pixelOf` and
+// `pixelFromArgb`.
+#ifdef __EMSCRIPTEN__
+constexpr int kRedShift = 0;
+constexpr int kBlueShift = 16;
+#else
+constexpr int kRedShift = 16;
+constexpr int kBlueShift = 0;
+#endif
+
+// The pixel of the given channels, each 0 to 255.
+constexpr uint32_t pixelOf(uint32_t alpha, uint32_t red, uint32_t green, uint32_t blue) {
+    return (alpha << 24) | (red << kRedShift) | (green << 8) | (blue << kBlueShift);
+}
+// The pixel of a colour written 0xAARRGGBB.
+constexpr uint32_t pixelFromArgb(uint32_t argb) {
+    return pixelOf(argb >> 24, (argb >> 16) & 0xFFu, (argb >> 8) & 0xFFu, argb & 0xFFu);
+}
+
 struct Canvas {
     int width = 0;
     int height = 0;

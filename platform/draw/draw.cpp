@@ -119,14 +119,20 @@ void drawPicture(Canvas& canvas, const Canvas& picture, int x, int y, Rect clip,
     if (s.empty()) {
         return;
     }
+    // A row walks the picture's pixels in runs of up to `scale` canvas pixels each, so that no
+    // pixel costs a division: the first run may start inside a picture pixel, where the clip cut it.
+    const int64_t firstColumn = (int64_t{s.x0} - x) / k;
+    const int64_t firstPhase = (int64_t{s.x0} - x) % k;
     for (int py = s.y0; py < s.y1; ++py) {
         uint32_t* dst = row(canvas, py);
         const uint32_t* src = picture.pixels.data() +
-                              static_cast<size_t>((int64_t{py} - y) / k) * static_cast<size_t>(picture.width);
-        for (int px = s.x0; px < s.x1; ++px) {
-            const uint32_t pixel = src[(int64_t{px} - x) / k];
+                              static_cast<size_t>((int64_t{py} - y) / k) * static_cast<size_t>(picture.width) +
+                              static_cast<size_t>(firstColumn);
+        int64_t run = k - firstPhase;
+        for (int64_t px = s.x0; px < s.x1; px += run, run = k, ++src) {
+            const uint32_t pixel = *src;
             if ((pixel >> 24) >= 128) {
-                dst[px] = pixel | 0xff000000u;
+                std::fill_n(dst + px, std::min<int64_t>(run, s.x1 - px), pixel | 0xff000000u);
             }
         }
     }

@@ -6,13 +6,13 @@
 
 // The calm classic desktop palette.
 namespace palette {
-constexpr uint32_t background = 0xffaaaaaa;   // window background, mid grey
-constexpr uint32_t shine = 0xffffffff;        // light edge of a raised bevel
-constexpr uint32_t shadow = 0xff555555;       // dark edge of a raised bevel
-constexpr uint32_t pressedFill = 0xff949494;  // face of a pressed button
-constexpr uint32_t text = 0xff000000;
-constexpr uint32_t ghost = 0xff7a7a7a;    // text of a disabled gadget
-constexpr uint32_t outline = 0xff666666;  // the thin outline of a button without picture
+constexpr uint32_t background = pixelFromArgb(0xffaaaaaa);   // window background, mid grey
+constexpr uint32_t shine = pixelFromArgb(0xffffffff);        // light edge of a raised bevel
+constexpr uint32_t shadow = pixelFromArgb(0xff555555);       // dark edge of a raised bevel
+constexpr uint32_t pressedFill = pixelFromArgb(0xff949494);  // face of a pressed button
+constexpr uint32_t text = pixelFromArgb(0xff000000);
+constexpr uint32_t ghost = pixelFromArgb(0xff7a7a7a);    // text of a disabled gadget
+constexpr uint32_t outline = pixelFromArgb(0xff666666);  // the thin outline of a button without picture
 }  // namespace palette
 
 // Every function clips to the canvas and to the clip rectangle; nothing is drawn outside both.

@@ -6,13 +6,14 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <vector>
 
 // The browser's side, in font_page.js: a 2D context of its own renders at a pixel size.
 extern "C" {
 int pageTextStart(void);
 void pageTextLine(int pixels, int* ascent, int* descent);
 int pageTextWidth(const char* text, int pixels);
-void pageTextDraw(const char* text, int pixels, int width, int height, int baseline, uint8_t* coverage);
+void pageTextDraw(const char* text, int pixels, int width, int height, int baseline, uint32_t* rgba);
 }
 
 namespace {
@@ -82,8 +83,12 @@ TextImage renderText(std::string_view text, int scale) {
     image.width = pageTextWidth(terminated.c_str(), kPixelsPerEm * scale);
     if (image.width <= 0) return {};
     image.height = line->height;
-    image.coverage.assign(static_cast<size_t>(image.width) * static_cast<size_t>(image.height), 0);
-    pageTextDraw(terminated.c_str(), kPixelsPerEm * scale, image.width, image.height, line->ascent,
-                 image.coverage.data());
+    // The browser hands back its pixels whole, in one copy; the alpha of black text on a clear
+    // canvas is its coverage, the top byte of each little-endian R, G, B, A word.
+    const size_t count = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
+    std::vector<uint32_t> rgba(count);
+    pageTextDraw(terminated.c_str(), kPixelsPerEm * scale, image.width, image.height, line->ascent, rgba.data());
+    image.coverage.resize(count);
+    for (size_t i = 0; i < count; ++i) image.coverage[i] = static_cast<uint8_t>(rgba[i] >> 24);
     return image;
 }

@@ -19,14 +19,19 @@ mergeInto(LibraryManager.library, {
     },
   },
 
-  // The canvas starts as wide and tall as a line of the game's labels at scale 4, so that it is
-  // rarely resized.
+  // The page's starting script may hand over the canvas it warmed the font up on; else the
+  // canvas starts as wide and tall as a line of the game's labels at scale 4, so that it is
+  // rarely resized. The font is set again all the same: the size is the program's to choose.
   pageTextStart__deps: ['$PageText'],
   pageTextStart: function() {
-    var canvas = document.createElement('canvas');
-    canvas.width = 512;
-    canvas.height = 64;
-    PageText.context = canvas.getContext('2d', {willReadFrequently: true});
+    var context = Module['textContext'];
+    if (!context) {
+      var canvas = document.createElement('canvas');
+      canvas.width = 512;
+      canvas.height = 64;
+      context = canvas.getContext('2d', {willReadFrequently: true});
+    }
+    PageText.context = context;
     PageText.pixels = 0;
     PageText.widths = new Map();
     return PageText.context ? 1 : 0;
@@ -55,9 +60,9 @@ mergeInto(LibraryManager.library, {
     return width;
   },
 
-  // The alpha of black text on a clear canvas is its coverage.
+  // Black text on a clear canvas, its pixels copied as they are into `rgba`.
   pageTextDraw__deps: ['$PageText'],
-  pageTextDraw: function(text, pixels, width, height, baseline, coverage) {
+  pageTextDraw: function(text, pixels, width, height, baseline, rgba) {
     var c = PageText.context;
     if (c.canvas.width < width || c.canvas.height < height) {
       c.canvas.width = Math.max(c.canvas.width, width);
@@ -67,7 +72,6 @@ mergeInto(LibraryManager.library, {
     c = PageText.at(pixels);
     c.clearRect(0, 0, width, height);
     c.fillText(UTF8ToString(text), 0, baseline);
-    var rgba = c.getImageData(0, 0, width, height).data;
-    for (var i = 0, n = width * height; i < n; ++i) HEAPU8[coverage + i] = rgba[i * 4 + 3];
+    HEAPU8.set(c.getImageData(0, 0, width, height).data, rgba);
   },
 });

@@ -38,8 +38,7 @@ int readFromDescriptor(GifFileType* gif, GifByteType* buffer, int length) {
 }
 
 uint32_t opaque(const GifColorType& colour) {
-    return 0xFF000000u | (static_cast<uint32_t>(colour.Red) << 16) |
-           (static_cast<uint32_t>(colour.Green) << 8) | static_cast<uint32_t>(colour.Blue);
+    return pixelOf(0xFFu, colour.Red, colour.Green, colour.Blue);
 }
 
 // Reads the extension that the record type announced, block by block; false when the file ends

@@ -34,6 +34,7 @@ function expect(condition, message) {
   if (!condition) throw new Error(message);
 }
 const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
+const shows = (rows, colour) => rows.some(row => row.includes(colour));
 const sleep = ms => new Promise(r => setTimeout(r, ms));
 async function until(what, test, seconds = 5) {
   for (const end = Date.now() + seconds * 1000; Date.now() < end; await sleep(20))
@@ -119,15 +120,20 @@ await check('the board shows in a window of the page, centred, with our title ba
          `not centred: ${b.left},${b.top}`);
   expect(same(await cellPixels(main, 0, 1), empty), 'the cells differ from one another');
   expect(new Set(empty.flat()).size >= 2, 'the empty cell shows no picture');
+  // The picture's own colours, red and blue each where they belong.
+  expect(shows(empty, 0xecdcb0) && shows(empty, 0x8f774c), "the empty cell's colours are not its picture's");
   const ink = (await pixels(main, MAIN, 0, 0, b.width, bar)).flat().filter(p => p < 0x404040);
   expect(ink.length > 50, 'the title bar holds no text');
 });
 
-await check('the new main window reaches the page in one put of its whole canvas, bar and content', async () => {
+await check('the new main window reaches the page whole in one pass, bar and content, every pixel opaque', async () => {
   const b = await box(main);
-  const first = await main.evaluate(() => probe.puts.find(p => p.main));
-  expect(first && first.x === 0 && first.y === 0 && first.width === b.pixelWidth && first.height === b.pixelHeight,
-         `first put ${JSON.stringify(first)} on a canvas of ${b.pixelWidth}x${b.pixelHeight}`);
+  const puts = await main.evaluate(() => probe.puts.filter(p => p.main));
+  const first = puts.filter(p => p.pass === puts[0].pass);
+  let row = 0;
+  for (const p of first) if (p.x === 0 && p.width === b.pixelWidth && p.y === row) row += p.height;
+  expect(row === b.pixelHeight, `the first pass put ${JSON.stringify(first)} on a canvas of ${b.pixelWidth}x${b.pixelHeight}`);
+  expect(await main.evaluate(label => probe.seeThrough(label), MAIN) === 0, 'pixels that are not opaque');
 });
 
 await check('5 s idle runs no script', async () => {
@@ -150,6 +156,7 @@ await check('clicks play a match to a win and the result window opens above the 
   xMark = await cellPixels(main, 0, 1);
   oMark = await cellPixels(main, 1, 1);
   expect(!same(xMark, oMark), 'both players leave the same mark');
+  expect(shows(xMark, 0xc0392b) && shows(oMark, 0x1f5fbf), "the marks' colours are not their pictures'");
   expect(same(await cellPixels(main, 0, 4), xMark) && same(await cellPixels(main, 1, 4), oMark),
          'the players do not take turns');
   expect(!(await box(main, 'Game Completed')), 'four in a row already won');
