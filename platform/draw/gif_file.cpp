@@ -9,8 +9,6 @@
 #include <memory>
 #include <vector>
 
-#include <unistd.h>
-
 #include "platform/system/file_descriptor.h"
 
 namespace {
@@ -26,10 +24,10 @@ using GifHandle = std::unique_ptr<GifFileType, GifCloser>;
 // giflib's input callback: fills the buffer from the descriptor, short only at the end of the
 // file or on a read error, which giflib then reports as a failed read.
 int readFromDescriptor(GifFileType* gif, GifByteType* buffer, int length) {
-    const int fd = *static_cast<const int*>(gif->UserData);
+    FileDescriptor& file = *static_cast<FileDescriptor*>(gif->UserData);
     int done = 0;
     while (done < length) {
-        const ssize_t got = ::read(fd, buffer + done, static_cast<size_t>(length - done));
+        const ssize_t got = file.read(buffer + done, static_cast<size_t>(length - done));
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;
         done += static_cast<int>(got);
@@ -131,9 +129,8 @@ std::optional<Canvas> loadGifFile(const char* path) {
     FileDescriptor file = openRegularFile(path);
     if (!file.valid()) return std::nullopt;
 
-    int fd = file.get();
     int error = 0;
-    GifHandle gif(DGifOpen(&fd, readFromDescriptor, &error));
+    GifHandle gif(DGifOpen(&file, readFromDescriptor, &error));
     if (!gif) return std::nullopt;
     return decodeFirstImage(gif.get());
 }

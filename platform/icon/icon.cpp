@@ -1,8 +1,6 @@
 // Icon files: reading the file, telling the three forms apart, and tool type look-up.
 #include "platform/icon/icon.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <memory>
@@ -30,7 +28,7 @@ std::optional<std::vector<uint8_t>> readIconFile(const std::string& path) {
     std::vector<uint8_t> bytes(static_cast<size_t>(size) + 1);
     size_t filled = 0;
     while (filled < bytes.size()) {
-        ssize_t got = ::read(file.get(), bytes.data() + filled, bytes.size() - filled);
+        ssize_t got = file.read(bytes.data() + filled, bytes.size() - filled);
         if (got < 0) {
             if (errno == EINTR) continue;
             return std::nullopt;

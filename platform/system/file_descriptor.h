@@ -1,12 +1,40 @@
-// An owned file descriptor, and the opening of regular files only, shared by the file readers.
+// An owned file descriptor, and the opening and reading of regular files only, shared by the
+// file readers. In the page build the files are those packed into the program.
 #pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+#ifdef __EMSCRIPTEN__
+
+#include <sys/types.h>
+
+#include "platform/system/packed_files.h"
+
+// A packed file opened for reading: where the next read starts.
+class FileDescriptor {
+public:
+    FileDescriptor() = default;
+    explicit FileDescriptor(const PackedFile* file) : file_(file) {}
+    bool valid() const { return file_ != nullptr; }
+
+    // Up to `length` bytes; 0 at the end.
+    ssize_t read(void* buffer, size_t length);
+
+private:
+    const PackedFile* file_ = nullptr;
+    size_t at_ = 0;
+};
+
+// The packed file that `path` names, and its size.
+FileDescriptor openRegularFile(const char* path, uint64_t* size = nullptr);
+
+#else
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cstdint>
-#include <utility>
 
 class FileDescriptor {
 public:
@@ -21,6 +49,9 @@ public:
     }
     int get() const { return fd_; }
     bool valid() const { return fd_ >= 0; }
+
+    // Up to `length` bytes; 0 at the end, -1 with errno on an error.
+    ssize_t read(void* buffer, size_t length) { return ::read(fd_, buffer, length); }
 
 private:
     int fd_;
@@ -37,3 +68,5 @@ inline FileDescriptor openRegularFile(const char* path, uint64_t* size = nullptr
     if (size) *size = static_cast<uint64_t>(info.st_size);
     return file;
 }
+
+#endif

@@ -1,4 +1,5 @@
-// Finding the program's own file and folder through /proc/self/exe.
+// Finding the program's own file and folder through /proc/self/exe (in the page, the root of
+// its packed files).
 #include "platform/system/progdir.h"
 
 #include <strings.h>
@@ -7,10 +8,15 @@
 #include <climits>
 
 std::string programFile() {
+#ifdef __EMSCRIPTEN__
+    // The page's program lies at the root of the files packed into it, beside its icon.
+    return "/pellmark";
+#else
     char buffer[PATH_MAX];
     ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
     if (length <= 0) return {};
     return std::string(buffer, static_cast<size_t>(length));
+#endif
 }
 
 std::string programFolder() {
