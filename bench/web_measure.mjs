@@ -54,15 +54,22 @@ async function firstFull(url, main) {
   await context.close();
   return at;
 }
+// Each round loads both, the game first in even rounds and the floor first in odd ones, so that
+// neither always follows the other's teardown; a moment between loads lets that teardown end.
 const boards = [], floors = [];
 for (let r = 0; r < rounds; ++r) {
-  boards.push(await firstFull(game.url, true));
-  floors.push(await firstFull(floorSite.url + 'floor.html', false));
+  const loads = [async () => boards.push(await firstFull(game.url, true)),
+                 async () => floors.push(await firstFull(floorSite.url + 'floor.html', false))];
+  if (r % 2) loads.reverse();
+  for (const load of loads) {
+    await sleep(200);
+    await load();
+  }
 }
 const board = median(boards), base = median(floors);
 console.log(`first complete board ${board.toFixed(1)} ms (range ${Math.min(...boards).toFixed(1)}-${Math.max(...boards).toFixed(1)})`);
 console.log(`floor page           ${base.toFixed(1)} ms (range ${Math.min(...floors).toFixed(1)}-${Math.max(...floors).toFixed(1)})`);
-// Each round loads the two one after the other, so the machine's load is alike for both.
+// Each round loads the two close together, so the machine's load is alike for both.
 const perRound = median(boards.map((b, i) => b / floors[i]));
 console.log(`ratio                ${(board / base).toFixed(2)} of the medians, ${perRound.toFixed(2)} per round (median); target <= 1.5`);
 
