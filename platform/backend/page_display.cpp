@@ -219,7 +219,8 @@ private:
     // area's columns.
     void put(const Window& w, const Canvas& pixels, const Rect& area, int top) {
         if (area.w <= 0 || area.h <= 0) return;
-        const uint32_t* rows = pixels.pixels.data() + static_cast<size_t>(area.y) * static_cast<size_t>(pixels.width);
+        const uint32_t* rows =
+            pixels.pixels.data() + static_cast<size_t>(area.y) * static_cast<size_t>(pixels.width);
         pagePut(static_cast<int>(w.handle), rows, pixels.width, area.x, area.w, area.h, top + area.y);
     }
 

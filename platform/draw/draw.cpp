@@ -125,9 +125,10 @@ void drawPicture(Canvas& canvas, const Canvas& picture, int x, int y, Rect clip,
     const int64_t firstPhase = (int64_t{s.x0} - x) % k;
     for (int py = s.y0; py < s.y1; ++py) {
         uint32_t* dst = row(canvas, py);
-        const uint32_t* src = picture.pixels.data() +
-                              static_cast<size_t>((int64_t{py} - y) / k) * static_cast<size_t>(picture.width) +
-                              static_cast<size_t>(firstColumn);
+        const uint32_t* src =
+            picture.pixels.data() +
+            static_cast<size_t>((int64_t{py} - y) / k) * static_cast<size_t>(picture.width) +
+            static_cast<size_t>(firstColumn);
         int64_t run = k - firstPhase;
         for (int64_t px = s.x0; px < s.x1; px += run, run = k, ++src) {
             const uint32_t pixel = *src;

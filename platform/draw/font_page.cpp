@@ -87,7 +87,8 @@ TextImage renderText(std::string_view text, int scale) {
     // canvas is its coverage, the top byte of each little-endian R, G, B, A word.
     const size_t count = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
     std::vector<uint32_t> rgba(count);
-    pageTextDraw(terminated.c_str(), kPixelsPerEm * scale, image.width, image.height, line->ascent, rgba.data());
+    pageTextDraw(terminated.c_str(), kPixelsPerEm * scale, image.width, image.height, line->ascent,
+                 rgba.data());
     image.coverage.resize(count);
     for (size_t i = 0; i < count; ++i) image.coverage[i] = static_cast<uint8_t>(rgba[i] >> 24);
     return image;
