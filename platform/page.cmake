@@ -45,10 +45,10 @@ function(page_targets)
   # one sleeping import is pageSleep), the program has no file system (its files are packed
   # into it, above), and the heap grows as windows are made. Asyncify instruments only the path
   # from main() to that sleep, which runs through one virtual call (the display's); the rest
-  # runs as compiled, a third smaller and faster. Names that the optimiser inlined away draw a warning and change nothing. The link
-  # optimises for size (the module and its script); the code itself is compiled for speed by
-  # the build type scripts/web.sh gives, which also leaves the browser fewer functions to
-  # compile one by one as they are first called. The link's optimiser would inline every
+  # runs as compiled, a third smaller and faster. Names that the optimiser inlined away draw a
+  # warning and change nothing. The link optimises for size (the module and its script); the
+  # code itself is compiled for speed by the build type scripts/web.sh gives, which also leaves
+  # the browser fewer functions to compile one by one as they are first called. The link's optimiser would inline every
   # function with one caller, however large, and so pulled the program's whole set-up into
   # main, where Asyncify instruments each call: a 30 KB function that the browser compiled
   # and ran slowly before the first board; only small ones are inlined so.

@@ -105,8 +105,8 @@ public:
         const Rect all{0, 0, std::min(canvas.width, w->width), std::min(canvas.height, w->height)};
         for (const Rect& area : areas) {
             const Rect shown = intersect(area, all);
-            if (w->barPending) putWithBar(*w, canvas, shown);
-            else put(*w, canvas, shown, w->bar.height);
+            if (w->barPending) putBar(*w);
+            put(*w, canvas, shown, w->bar.height);
         }
     }
 
@@ -170,8 +170,8 @@ private:
     int cssHeight(const Window& w) const { return (w.bar.height + w.height) / w.scale; }
 
     // The canvas the size of bar and content, and the bar drawn for it. The bar goes to the page
-    // with the content's first present, so that a new canvas takes one put of the whole window
-    // rather than a put of its bar and then one of the rest; at the latest before the wait.
+    // with the content's first present, in the same pass, so that the page never shows a new
+    // canvas with its bar alone; at the latest before the wait.
     void shape(Window& w) {
         w.bar = TitleBar::forText(w.width, fontLineHeight(w.scale), w.scale);
         pageSizeWindow(static_cast<int>(w.handle), cssWidth(w), cssHeight(w), w.width,
@@ -222,13 +222,6 @@ private:
         const uint32_t* rows =
             pixels.pixels.data() + static_cast<size_t>(area.y) * static_cast<size_t>(pixels.width);
         pagePut(static_cast<int>(w.handle), rows, pixels.width, area.x, area.w, area.h, top + area.y);
-    }
-
-    // The pending bar, then an area of the content, in the same pass: the page shows neither
-    // before the program sleeps.
-    void putWithBar(Window& w, const Canvas& content, const Rect& area) {
-        putBar(w);
-        put(w, content, area, w.bar.height);
     }
 
     void take(const int32_t* record) {
