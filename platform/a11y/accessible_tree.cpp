@@ -139,10 +139,16 @@ bool Paths::nodeAt(const std::string& path, Node* node) const {
     }
     const std::string prefix = kPrefix;
     if (path.compare(0, prefix.size(), prefix) != 0) return false;
-    char* end = nullptr;
-    const char* digits = path.c_str() + prefix.size();
-    const unsigned long number = std::strtoul(digits, &end, 10);
-    if (end == digits || *end != '\0') return false;
+    // One spelling per node: the number as pathOf writes it, with no sign, no leading zero and
+    // nothing that wraps.
+    const std::string digits = path.substr(prefix.size());
+    if (digits.empty() || digits.size() > 10 || digits[0] == '0') return false;
+    uint64_t number = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return false;
+        number = number * 10 + static_cast<uint64_t>(c - '0');
+    }
+    if (number > UINT32_MAX) return false;
     auto found = nodes.find(static_cast<uint32_t>(number));
     if (found == nodes.end()) return false;
     *node = found->second;

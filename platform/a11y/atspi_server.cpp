@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 
 using namespace a11y;
 
@@ -115,25 +116,14 @@ DBusHandlerResult AtspiServer::handleMessage(DBusConnection* connection, DBusMes
     return static_cast<AtspiServer*>(self)->handle(connection, message);
 }
 
-// Answers go back on the connection the question came on.
+// Answers go back on the connection the question came on. Every call gets an answer: its reply,
+// or an error when the path, interface, member or arguments are not ones served.
 DBusHandlerResult AtspiServer::handle(DBusConnection* connection, DBusMessage* message) {
     if (dbus.dbus_message_get_type(message) != DBUS_MESSAGE_TYPE_METHOD_CALL)
         return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
-    const char* path = dbus.dbus_message_get_path(message);
-    const char* interface = dbus.dbus_message_get_interface(message);
-    const char* member = dbus.dbus_message_get_member(message);
-    Node node = nullptr;
-    DBusMessage* reply = nullptr;
-    if (path && std::strcmp(path, kCachePath) == 0) {
-        if (!interface || std::strcmp(interface, kCache) != 0 || !member ||
-            std::strcmp(member, "GetItems") != 0)
-            return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
-        reply = answerItems(message);
-    } else if (!path || !paths.nodeAt(path, &node))
-        reply = dbus.dbus_message_new_error(message, DBUS_ERROR_UNKNOWN_OBJECT, "no such object");
-    else if (interface && member)
-        reply = answer(message, node, interface, member);
-    if (!reply) return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
+    DBusMessage* reply = answer(message, dbus.dbus_message_get_path(message),
+                                dbus.dbus_message_get_interface(message), dbus.dbus_message_get_member(message));
+    if (!reply) return DBUS_HANDLER_RESULT_NEED_MEMORY;
     dbus.dbus_connection_send(connection, reply, nullptr);
     dbus.dbus_message_unref(reply);
     return DBUS_HANDLER_RESULT_HANDLED;
@@ -173,175 +163,6 @@ Rect AtspiServer::extents(Node node, uint32_t coordinates) {
         display()->windowOrigin(frame->openWindow()->display, &x, &y))
         box.x += x, box.y += y;
     return box;
-}
-
-DBusMessage* AtspiServer::answer(DBusMessage* call, Node node, const std::string& interface,
-                                 const std::string& member) {
-    if (interface == kProperties) return answerProperties(call, node, member);
-    const std::vector<std::string> served = interfacesOf(node);
-    if (std::find(served.begin(), served.end(), interface) == served.end()) return nullptr;
-    MessageReader in(dbus, call);
-    DBusMessage* reply = dbus.dbus_message_new_method_return(call);
-    MessageWriter out(dbus, reply);
-    if (interface == kAccessible) {
-        if (member == "GetChildAtIndex") {
-            const int32_t index = in.int32();
-            const std::vector<Node> children = childrenOf(node);
-            if (index >= 0 && static_cast<size_t>(index) < children.size())
-                writeReference(out, children[index]);
-            else
-                writeNullReference(out);
-        } else if (member == "GetChildren") {
-            MessageWriter list(out, DBUS_TYPE_ARRAY, "(so)");
-            for (Node child : childrenOf(node)) writeReference(list, child);
-        } else if (member == "GetIndexInParent") {
-            out.int32(indexInParent(node));
-        } else if (member == "GetRelationSet") {
-            MessageWriter none(out, DBUS_TYPE_ARRAY, "(ua(so))");
-        } else if (member == "GetRole") {
-            out.uint32(roleOf(node));
-        } else if (member == "GetRoleName" || member == "GetLocalizedRoleName") {
-            out.string(roleName(roleOf(node)));
-        } else if (member == "GetState") {
-            const uint64_t states = statesOf(node, activeFrame(), focused);
-            MessageWriter halves(out, DBUS_TYPE_ARRAY, "u");
-            halves.uint32(static_cast<uint32_t>(states));
-            halves.uint32(static_cast<uint32_t>(states >> 32));
-        } else if (member == "GetAttributes") {
-            MessageWriter map(out, DBUS_TYPE_ARRAY, "{ss}");
-            MessageWriter entry(map, DBUS_TYPE_DICT_ENTRY, nullptr);
-            entry.string("toolkit");
-            entry.string(kApplicationName);
-        } else if (member == "GetApplication") {
-            writeReference(out, nullptr);
-        } else if (member == "GetInterfaces") {
-            MessageWriter list(out, DBUS_TYPE_ARRAY, "s");
-            for (const std::string& name : served) list.string(name);
-        } else {
-            dbus.dbus_message_unref(reply);
-            return nullptr;
-        }
-    } else if (interface == kApplication) {
-        if (member == "GetLocale") {
-            out.string("C");
-        } else if (member == "GetApplicationBusAddress") {
-            out.string(peerAddress());
-        } else {
-            dbus.dbus_message_unref(reply);
-            return nullptr;
-        }
-    } else if (interface == kComponent) {
-        if (member == "GetExtents") {
-            const Rect box = extents(node, in.uint32());
-            MessageWriter rect(out, DBUS_TYPE_STRUCT, nullptr);
-            rect.int32(box.x), rect.int32(box.y), rect.int32(box.w), rect.int32(box.h);
-        } else if (member == "GetPosition") {
-            const Rect box = extents(node, in.uint32());
-            out.int32(box.x), out.int32(box.y);
-        } else if (member == "GetSize") {
-            const Rect box = boxInWindow(node);
-            out.int32(box.w), out.int32(box.h);
-        } else if (member == "Contains") {
-            const int32_t x = in.int32();
-            const int32_t y = in.int32();
-            out.boolean(extents(node, in.uint32()).contains(x, y));
-        } else if (member == "GetAccessibleAtPoint") {
-            const int32_t x = in.int32();
-            const int32_t y = in.int32();
-            const uint32_t coordinates = in.uint32();
-            Node found = nullptr;
-            for (Node child : childrenOf(node))
-                if (extents(child, coordinates).contains(x, y)) found = child;
-            if (found)
-                writeReference(out, found);
-            else
-                writeNullReference(out);
-        } else if (member == "GetLayer") {
-            out.uint32(isFrame(node) ? kLayerWindow : kLayerWidget);
-        } else if (member == "GetAlpha") {
-            out.real(1.0);
-        } else if (member == "GrabFocus" || member == "ScrollTo" || member == "ScrollToPoint" ||
-                   member == "SetExtents" || member == "SetPosition" || member == "SetSize") {
-            out.boolean(false);
-        } else {
-            dbus.dbus_message_unref(reply);
-            return nullptr;
-        }
-    } else if (interface == kAction) {
-        if (member == "GetActions") {
-            MessageWriter list(out, DBUS_TYPE_ARRAY, "(sss)");
-            MessageWriter action(list, DBUS_TYPE_STRUCT, nullptr);
-            action.string(kActionName), action.string(kActionDescription), action.string("");
-        } else if (member == "DoAction") {
-            // Exactly what a click of the pointer does: the program hears of the release.
-            const int32_t index = in.int32();
-            const bool clicked = index == 0 && activateGadget(node);
-            out.boolean(clicked);
-            if (clicked) focus(node);
-        } else {
-            const int32_t index = in.int32();
-            std::string text;
-            if (index == 0 && (member == "GetName" || member == "GetLocalizedName")) text = kActionName;
-            if (index == 0 && member == "GetDescription") text = kActionDescription;
-            if (member != "GetName" && member != "GetLocalizedName" && member != "GetDescription" &&
-                member != "GetKeyBinding") {
-                dbus.dbus_message_unref(reply);
-                return nullptr;
-            }
-            out.string(text);
-        }
-    }
-    if (in.failed()) {
-        // Arguments of the wrong types: the call is refused rather than answered with guesses.
-        const bool tookArguments = member == "GetChildAtIndex" || member == "GetExtents" ||
-                                   member == "GetPosition" || member == "Contains" ||
-                                   member == "GetAccessibleAtPoint" || member == "DoAction" ||
-                                   member == "GetName" || member == "GetLocalizedName" ||
-                                   member == "GetDescription" || member == "GetKeyBinding";
-        if (tookArguments) {
-            dbus.dbus_message_unref(reply);
-            return dbus.dbus_message_new_error(call, DBUS_ERROR_INVALID_ARGS, "wrong arguments");
-        }
-    }
-    return reply;
-}
-
-// Every shown node with what a screen reader asks of each, in one answer: a client that walks
-// the tree then needs few calls more.
-DBusMessage* AtspiServer::answerItems(DBusMessage* call) {
-    DBusMessage* reply = dbus.dbus_message_new_method_return(call);
-    MessageWriter out(dbus, reply);
-    MessageWriter items(out, DBUS_TYPE_ARRAY, "((so)(so)(so)iiassusau)");
-    std::vector<Node> pending{nullptr};
-    while (!pending.empty()) {
-        Node node = pending.back();
-        pending.pop_back();
-        const std::vector<Node> children = childrenOf(node);
-        pending.insert(pending.end(), children.rbegin(), children.rend());
-        MessageWriter item(items, DBUS_TYPE_STRUCT, nullptr);
-        writeReference(item, node);
-        writeReference(item, nullptr);
-        if (isApplication(node))
-            item.reference(desktopBus, desktopPath);
-        else
-            writeReference(item, parentOf(node));
-        item.int32(indexInParent(node));
-        item.int32(static_cast<int32_t>(children.size()));
-        {
-            MessageWriter names(item, DBUS_TYPE_ARRAY, "s");
-            for (const std::string& name : interfacesOf(node)) names.string(name);
-        }
-        const std::string name = nameOf(node);
-        spokenNames[node] = name;
-        item.string(name);
-        item.uint32(roleOf(node));
-        item.string("");
-        const uint64_t states = statesOf(node, activeFrame(), focused);
-        MessageWriter halves(item, DBUS_TYPE_ARRAY, "u");
-        halves.uint32(static_cast<uint32_t>(states));
-        halves.uint32(static_cast<uint32_t>(states >> 32));
-    }
-    return reply;
 }
 
 bool AtspiServer::writeProperty(MessageWriter& out, Node node, const std::string& interface,
@@ -396,55 +217,336 @@ bool AtspiServer::writeProperty(MessageWriter& out, Node node, const std::string
     return false;
 }
 
-DBusMessage* AtspiServer::answerProperties(DBusMessage* call, Node node, const std::string& member) {
-    MessageReader in(dbus, call);
-    const std::string interface = in.string();
-    if (member == "Get") {
-        const std::string property = in.string();
-        DBusMessage* reply = dbus.dbus_message_new_method_return(call);
-        bool known = false;
+
+// One table per interface. A call is answered only when its arguments' signature is exactly the
+// member's: a handler reads arguments that are known to be there and of their types, and a wrong
+// call does nothing at all. A handler returns null, or the name of the error to answer with.
+struct AtspiServer::Methods {
+    using Handler = const char* (*)(AtspiServer& server, Node node, MessageReader& in, MessageWriter& out);
+    struct Method {
+        const char* member;
+        const char* signature;
+        Handler handle;
+    };
+    struct Interface {
+        const char* name;
+        std::span<const Method> methods;
+    };
+
+    static void states(MessageWriter& out, uint64_t bits) {
+        MessageWriter halves(out, DBUS_TYPE_ARRAY, "u");
+        halves.uint32(static_cast<uint32_t>(bits));
+        halves.uint32(static_cast<uint32_t>(bits >> 32));
+    }
+    static const char* none(AtspiServer&, Node, MessageReader&, MessageWriter& out) {
+        out.boolean(false);
+        return nullptr;
+    }
+    static const char* roleName(AtspiServer&, Node node, MessageReader&, MessageWriter& out) {
+        out.string(a11y::roleName(roleOf(node)));
+        return nullptr;
+    }
+    static const char* position(AtspiServer& s, Node node, MessageReader& in, MessageWriter& out) {
+        const Rect box = s.extents(node, in.uint32());
+        out.int32(box.x), out.int32(box.y);
+        return nullptr;
+    }
+    static const char* actionText(Node, MessageReader& in, MessageWriter& out, const char* first) {
+        out.string(in.int32() == 0 ? first : "");
+        return nullptr;
+    }
+
+    static constexpr Method accessible[] = {
+        {"GetChildAtIndex", "i",
+         [](AtspiServer& s, Node node, MessageReader& in, MessageWriter& out) -> const char* {
+             const int32_t index = in.int32();
+             const std::vector<Node> children = childrenOf(node);
+             if (index >= 0 && static_cast<size_t>(index) < children.size())
+                 s.writeReference(out, children[static_cast<size_t>(index)]);
+             else
+                 s.writeNullReference(out);
+             return nullptr;
+         }},
+        {"GetChildren", "",
+         [](AtspiServer& s, Node node, MessageReader&, MessageWriter& out) -> const char* {
+             MessageWriter list(out, DBUS_TYPE_ARRAY, "(so)");
+             for (Node child : childrenOf(node)) s.writeReference(list, child);
+             return nullptr;
+         }},
+        {"GetIndexInParent", "",
+         [](AtspiServer&, Node node, MessageReader&, MessageWriter& out) -> const char* {
+             out.int32(indexInParent(node));
+             return nullptr;
+         }},
+        {"GetRelationSet", "",
+         [](AtspiServer&, Node, MessageReader&, MessageWriter& out) -> const char* {
+             MessageWriter empty(out, DBUS_TYPE_ARRAY, "(ua(so))");
+             return nullptr;
+         }},
+        {"GetRole", "",
+         [](AtspiServer&, Node node, MessageReader&, MessageWriter& out) -> const char* {
+             out.uint32(roleOf(node));
+             return nullptr;
+         }},
+        {"GetRoleName", "", roleName},
+        {"GetLocalizedRoleName", "", roleName},
+        {"GetState", "",
+         [](AtspiServer& s, Node node, MessageReader&, MessageWriter& out) -> const char* {
+             states(out, statesOf(node, s.activeFrame(), s.focused));
+             return nullptr;
+         }},
+        {"GetAttributes", "",
+         [](AtspiServer&, Node, MessageReader&, MessageWriter& out) -> const char* {
+             MessageWriter map(out, DBUS_TYPE_ARRAY, "{ss}");
+             MessageWriter entry(map, DBUS_TYPE_DICT_ENTRY, nullptr);
+             entry.string("toolkit");
+             entry.string(kApplicationName);
+             return nullptr;
+         }},
+        {"GetApplication", "",
+         [](AtspiServer& s, Node, MessageReader&, MessageWriter& out) -> const char* {
+             s.writeReference(out, nullptr);
+             return nullptr;
+         }},
+        {"GetInterfaces", "",
+         [](AtspiServer& s, Node node, MessageReader&, MessageWriter& out) -> const char* {
+             MessageWriter list(out, DBUS_TYPE_ARRAY, "s");
+             for (const std::string& name : s.interfacesOf(node)) list.string(name);
+             return nullptr;
+         }},
+    };
+
+    static constexpr Method application[] = {
+        {"GetLocale", "u",
+         [](AtspiServer&, Node, MessageReader&, MessageWriter& out) -> const char* {
+             out.string("C");
+             return nullptr;
+         }},
+        {"GetApplicationBusAddress", "",
+         [](AtspiServer& s, Node, MessageReader&, MessageWriter& out) -> const char* {
+             out.string(s.peerAddress());
+             return nullptr;
+         }},
+    };
+
+    static constexpr Method component[] = {
+        {"GetExtents", "u",
+         [](AtspiServer& s, Node node, MessageReader& in, MessageWriter& out) -> const char* {
+             const Rect box = s.extents(node, in.uint32());
+             MessageWriter rect(out, DBUS_TYPE_STRUCT, nullptr);
+             rect.int32(box.x), rect.int32(box.y), rect.int32(box.w), rect.int32(box.h);
+             return nullptr;
+         }},
+        {"GetPosition", "u", position},
+        {"GetSize", "",
+         [](AtspiServer&, Node node, MessageReader&, MessageWriter& out) -> const char* {
+             const Rect box = boxInWindow(node);
+             out.int32(box.w), out.int32(box.h);
+             return nullptr;
+         }},
+        {"Contains", "iiu",
+         [](AtspiServer& s, Node node, MessageReader& in, MessageWriter& out) -> const char* {
+             const int32_t x = in.int32();
+             const int32_t y = in.int32();
+             out.boolean(s.extents(node, in.uint32()).contains(x, y));
+             return nullptr;
+         }},
+        {"GetAccessibleAtPoint", "iiu",
+         [](AtspiServer& s, Node node, MessageReader& in, MessageWriter& out) -> const char* {
+             const int32_t x = in.int32();
+             const int32_t y = in.int32();
+             const uint32_t coordinates = in.uint32();
+             Node found = nullptr;
+             for (Node child : childrenOf(node))
+                 if (s.extents(child, coordinates).contains(x, y)) found = child;
+             if (found)
+                 s.writeReference(out, found);
+             else
+                 s.writeNullReference(out);
+             return nullptr;
+         }},
+        {"GetLayer", "",
+         [](AtspiServer&, Node node, MessageReader&, MessageWriter& out) -> const char* {
+             out.uint32(isFrame(node) ? kLayerWindow : kLayerWidget);
+             return nullptr;
+         }},
+        {"GetAlpha", "",
+         [](AtspiServer&, Node, MessageReader&, MessageWriter& out) -> const char* {
+             out.real(1.0);
+             return nullptr;
+         }},
+        // Nothing on the screen moves or scrolls at a screen reader's word.
+        {"GrabFocus", "", none},
+        {"ScrollTo", "u", none},
+        {"ScrollToPoint", "uii", none},
+        {"SetExtents", "iiiiu", none},
+        {"SetPosition", "iiu", none},
+        {"SetSize", "ii", none},
+    };
+
+    static constexpr Method action[] = {
+        {"GetActions", "",
+         [](AtspiServer&, Node, MessageReader&, MessageWriter& out) -> const char* {
+             MessageWriter list(out, DBUS_TYPE_ARRAY, "(sss)");
+             MessageWriter one(list, DBUS_TYPE_STRUCT, nullptr);
+             one.string(kActionName), one.string(kActionDescription), one.string("");
+             return nullptr;
+         }},
+        {"DoAction", "i",
+         [](AtspiServer& s, Node node, MessageReader& in, MessageWriter& out) -> const char* {
+             // Exactly what a click of the pointer does: the program hears of the release.
+             const bool clicked = in.int32() == 0 && activateGadget(node);
+             out.boolean(clicked);
+             if (clicked) s.focus(node);
+             return nullptr;
+         }},
+        {"GetName", "i",
+         [](AtspiServer&, Node node, MessageReader& in, MessageWriter& out) {
+             return actionText(node, in, out, kActionName);
+         }},
+        {"GetLocalizedName", "i",
+         [](AtspiServer&, Node node, MessageReader& in, MessageWriter& out) {
+             return actionText(node, in, out, kActionName);
+         }},
+        {"GetDescription", "i",
+         [](AtspiServer&, Node node, MessageReader& in, MessageWriter& out) {
+             return actionText(node, in, out, kActionDescription);
+         }},
+        {"GetKeyBinding", "i",
+         [](AtspiServer&, Node node, MessageReader& in, MessageWriter& out) {
+             return actionText(node, in, out, "");
+         }},
+    };
+
+    static constexpr Method properties[] = {
+        {"Get", "ss",
+         [](AtspiServer& s, Node node, MessageReader& in, MessageWriter& out) -> const char* {
+             const std::string interface = in.string();
+             const std::string property = in.string();
+             return s.writeProperty(out, node, interface, property) ? nullptr : DBUS_ERROR_UNKNOWN_PROPERTY;
+         }},
+        {"GetAll", "s",
+         [](AtspiServer& s, Node node, MessageReader& in, MessageWriter& out) -> const char* {
+             static const std::map<std::string, std::vector<const char*>> names{
+                 {kAccessible,
+                  {"Name", "Description", "Parent", "ChildCount", "Locale", "AccessibleId", "HelpText"}},
+                 {kApplication, {"ToolkitName", "Version", "AtspiVersion", "Id"}},
+                 {kAction, {"NActions"}},
+             };
+             const std::string interface = in.string();
+             MessageWriter map(out, DBUS_TYPE_ARRAY, "{sv}");
+             const std::vector<std::string> served = s.interfacesOf(node);
+             auto listed = names.find(interface);
+             if (listed != names.end() && std::find(served.begin(), served.end(), interface) != served.end())
+                 for (const char* property : listed->second) {
+                     MessageWriter entry(map, DBUS_TYPE_DICT_ENTRY, nullptr);
+                     entry.string(property);
+                     s.writeProperty(entry, node, interface, property);
+                 }
+             return nullptr;
+         }},
+        // The registry numbers the applications it knows; nothing else may be set.
+        {"Set", "ssv",
+         [](AtspiServer& s, Node node, MessageReader& in, MessageWriter&) -> const char* {
+             const std::string interface = in.string();
+             const std::string property = in.string();
+             if (interface != kApplication || property != "Id" || !isApplication(node))
+                 return DBUS_ERROR_PROPERTY_READ_ONLY;
+             MessageReader value(in);
+             const int32_t id = value.int32();
+             if (value.failed()) return DBUS_ERROR_INVALID_ARGS;
+             s.applicationId = id;
+             return nullptr;
+         }},
+    };
+
+    static constexpr Method cache[] = {
+        {"GetItems", "",
+         [](AtspiServer& s, Node, MessageReader&, MessageWriter& out) -> const char* {
+             s.writeItems(out);
+             return nullptr;
+         }},
+    };
+
+    static constexpr Interface nodeInterfaces[] = {
+        {kAccessible, accessible}, {kApplication, application}, {kComponent, component},
+        {kAction, action},         {kProperties, properties},
+    };
+    static constexpr Interface cacheInterfaces[] = {{kCache, cache}};
+};
+
+// The node at the path, the interface and the member, checked in that order; then the arguments.
+DBusMessage* AtspiServer::answer(DBusMessage* call, const char* path, const char* interface, const char* member) {
+    auto error = [&](const char* name, const std::string& text) {
+        return dbus.dbus_message_new_error(call, name, text.c_str());
+    };
+    Node node = nullptr;
+    std::span<const Methods::Interface> interfaces = Methods::nodeInterfaces;
+    if (path && std::strcmp(path, kCachePath) == 0)
+        interfaces = Methods::cacheInterfaces;
+    else if (!path || !paths.nodeAt(path, &node))
+        return error(DBUS_ERROR_UNKNOWN_OBJECT, "no such object");
+    if (!interface || !member) return error(DBUS_ERROR_UNKNOWN_METHOD, "an interface and a member are needed");
+    const Methods::Interface* served = nullptr;
+    for (const Methods::Interface& candidate : interfaces)
+        if (std::strcmp(candidate.name, interface) == 0) served = &candidate;
+    if (served && interfaces.data() == Methods::nodeInterfaces && std::strcmp(interface, kProperties) != 0) {
+        const std::vector<std::string> ofNode = interfacesOf(node);
+        if (std::find(ofNode.begin(), ofNode.end(), interface) == ofNode.end()) served = nullptr;
+    }
+    // A node that lacks the interface (a label's Action) has none of its members.
+    if (!served) return error(DBUS_ERROR_UNKNOWN_METHOD, std::string("no ") + interface + " here");
+    const Methods::Method* method = nullptr;
+    for (const Methods::Method& candidate : served->methods)
+        if (std::strcmp(candidate.member, member) == 0) method = &candidate;
+    if (!method) return error(DBUS_ERROR_UNKNOWN_METHOD, std::string("no member ") + member + " in " + interface);
+    const char* signature = dbus.dbus_message_get_signature(call);
+    if (!signature || std::strcmp(signature, method->signature) != 0)
+        return error(DBUS_ERROR_INVALID_ARGS, std::string(member) + " takes (" + method->signature + "), not (" +
+                                                  (signature ? signature : "") + ")");
+    DBusMessage* reply = dbus.dbus_message_new_method_return(call);
+    if (!reply) return nullptr;
+    const char* refused = nullptr;
+    {
+        MessageReader in(dbus, call);
+        MessageWriter out(dbus, reply);
+        refused = method->handle(*this, node, in, out);
+    }
+    if (!refused) return reply;
+    dbus.dbus_message_unref(reply);
+    return error(refused, std::string(member) + " refused");
+}
+
+// Every shown node with what a screen reader asks of each, in one answer: a client that walks
+// the tree then needs few calls more.
+void AtspiServer::writeItems(MessageWriter& out) {
+    MessageWriter items(out, DBUS_TYPE_ARRAY, "((so)(so)(so)iiassusau)");
+    std::vector<Node> pending{nullptr};
+    while (!pending.empty()) {
+        Node node = pending.back();
+        pending.pop_back();
+        const std::vector<Node> children = childrenOf(node);
+        pending.insert(pending.end(), children.rbegin(), children.rend());
+        MessageWriter item(items, DBUS_TYPE_STRUCT, nullptr);
+        writeReference(item, node);
+        writeReference(item, nullptr);
+        if (isApplication(node))
+            item.reference(desktopBus, desktopPath);
+        else
+            writeReference(item, parentOf(node));
+        item.int32(indexInParent(node));
+        item.int32(static_cast<int32_t>(children.size()));
         {
-            MessageWriter out(dbus, reply);
-            known = writeProperty(out, node, interface, property);
+            MessageWriter names(item, DBUS_TYPE_ARRAY, "s");
+            for (const std::string& name : interfacesOf(node)) names.string(name);
         }
-        if (known) return reply;
-        dbus.dbus_message_unref(reply);
-        return dbus.dbus_message_new_error(call, DBUS_ERROR_UNKNOWN_PROPERTY, "no such property");
+        const std::string name = nameOf(node);
+        spokenNames[node] = name;
+        item.string(name);
+        item.uint32(roleOf(node));
+        item.string("");
+        Methods::states(item, statesOf(node, activeFrame(), focused));
     }
-    if (member == "GetAll") {
-        static const std::map<std::string, std::vector<const char*>> names{
-            {kAccessible,
-             {"Name", "Description", "Parent", "ChildCount", "Locale", "AccessibleId", "HelpText"}},
-            {kApplication, {"ToolkitName", "Version", "AtspiVersion", "Id"}},
-            {kAction, {"NActions"}},
-        };
-        DBusMessage* reply = dbus.dbus_message_new_method_return(call);
-        {
-            MessageWriter out(dbus, reply);
-            MessageWriter map(out, DBUS_TYPE_ARRAY, "{sv}");
-            const std::vector<std::string> served = interfacesOf(node);
-            auto listed = names.find(interface);
-            if (listed != names.end() && std::find(served.begin(), served.end(), interface) != served.end())
-                for (const char* property : listed->second) {
-                    MessageWriter entry(map, DBUS_TYPE_DICT_ENTRY, nullptr);
-                    entry.string(property);
-                    writeProperty(entry, node, interface, property);
-                }
-        }
-        return reply;
-    }
-    if (member == "Set") {
-        // The registry numbers the applications it knows.
-        const std::string property = in.string();
-        MessageReader value(in);
-        const int32_t id = value.int32();
-        if (interface == kApplication && property == "Id" && isApplication(node) && !value.failed()) {
-            applicationId = id;
-            return dbus.dbus_message_new_method_return(call);
-        }
-        return dbus.dbus_message_new_error(call, DBUS_ERROR_PROPERTY_READ_ONLY, "read-only property");
-    }
-    return nullptr;
 }
 
 template <typename Fill>

@@ -55,10 +55,11 @@ private:
     void serve(DBusConnection* connection);
     void accept(std::unique_ptr<BusConnection> client);
     const std::string& peerAddress();
-    DBusMessage* answer(DBusMessage* call, a11y::Node node, const std::string& interface,
-                        const std::string& member);
-    DBusMessage* answerItems(DBusMessage* call);
-    DBusMessage* answerProperties(DBusMessage* call, a11y::Node node, const std::string& member);
+    // The members of each interface served: name, arguments' signature and handler.
+    struct Methods;
+    friend struct Methods;
+    DBusMessage* answer(DBusMessage* call, const char* path, const char* interface, const char* member);
+    void writeItems(MessageWriter& out);
     bool writeProperty(MessageWriter& variantOut, a11y::Node node, const std::string& interface,
                        const std::string& property);
     std::vector<std::string> interfacesOf(a11y::Node node) const;

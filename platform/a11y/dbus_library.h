@@ -11,6 +11,7 @@
     X(dbus_bus_get_private)                   \
     X(dbus_bus_register)                      \
     X(dbus_bus_get_unique_name)               \
+    X(dbus_bus_set_unique_name)               \
     X(dbus_bus_add_match)                     \
     X(dbus_connection_open_private)           \
     X(dbus_connection_ref)                    \
@@ -25,6 +26,10 @@
     X(dbus_connection_add_filter)             \
     X(dbus_connection_register_fallback)      \
     X(dbus_connection_get_is_connected)       \
+    X(dbus_connection_get_is_authenticated)   \
+    X(dbus_connection_get_outgoing_size)      \
+    X(dbus_connection_set_max_message_size)   \
+    X(dbus_connection_set_max_received_size)  \
     X(dbus_server_listen)                     \
     X(dbus_server_get_address)                \
     X(dbus_server_set_auth_mechanisms)        \
@@ -50,6 +55,8 @@
     X(dbus_message_get_interface)             \
     X(dbus_message_get_member)                \
     X(dbus_message_get_path)                  \
+    X(dbus_message_get_signature)             \
+    X(dbus_message_get_sender)                \
     X(dbus_message_is_signal)                 \
     X(dbus_message_set_auto_start)            \
     X(dbus_message_iter_init)                 \

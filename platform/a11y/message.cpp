@@ -53,7 +53,13 @@ MessageReader::MessageReader(const DBusLibrary& library, DBusMessage* message) :
     if (!dbus.dbus_message_iter_init(message, &iter)) bad = true;
 }
 
+// Only a container has contents: a basic value, or the end of the arguments, marks both readers
+// as failed.
 MessageReader::MessageReader(MessageReader& container) : dbus(container.dbus), bad(container.bad) {
+    const int type = container.type();
+    if (type != DBUS_TYPE_VARIANT && type != DBUS_TYPE_STRUCT && type != DBUS_TYPE_ARRAY &&
+        type != DBUS_TYPE_DICT_ENTRY)
+        bad = container.bad = true;
     if (bad) return;
     dbus.dbus_message_iter_recurse(&container.iter, &iter);
     dbus.dbus_message_iter_next(&container.iter);

@@ -296,5 +296,170 @@ TEST_F(AtspiOnABus, ADirectConnectionAnswersAsTheBusDoes) {
         unsetenv("XDG_RUNTIME_DIR");
 }
 
+// Calls a careless or hostile client may make: each gets an error answer and changes nothing
+// (no click, no property set), on the bus and on the game's own socket alike; the server then
+// still answers as before. The first rows once crashed the game.
+void appendArguments(DBusMessageIter* it, const std::string& kinds) {
+    for (char kind : kinds) {
+        const char* text = "org.a11y.atspi.Application";
+        dbus_int32_t number = 0;
+        dbus_uint32_t unsigned_ = 1;
+        DBusMessageIter inner;
+        switch (kind) {
+        case 's': dbus_message_iter_append_basic(it, DBUS_TYPE_STRING, &text); break;
+        case 'I':  // the property's name
+            text = "Id";
+            dbus_message_iter_append_basic(it, DBUS_TYPE_STRING, &text);
+            break;
+        case 'N':
+            text = "Name";
+            dbus_message_iter_append_basic(it, DBUS_TYPE_STRING, &text);
+            break;
+        case 'i': dbus_message_iter_append_basic(it, DBUS_TYPE_INT32, &number); break;
+        case 'u': dbus_message_iter_append_basic(it, DBUS_TYPE_UINT32, &unsigned_); break;
+        case 'v':  // a variant holding a string where a number belongs
+            dbus_message_iter_open_container(it, DBUS_TYPE_VARIANT, "s", &inner);
+            dbus_message_iter_append_basic(&inner, DBUS_TYPE_STRING, &text);
+            dbus_message_iter_close_container(it, &inner);
+            break;
+        case 'w':  // a variant holding a number
+            number = 77;
+            dbus_message_iter_open_container(it, DBUS_TYPE_VARIANT, "i", &inner);
+            dbus_message_iter_append_basic(&inner, DBUS_TYPE_INT32, &number);
+            dbus_message_iter_close_container(it, &inner);
+            break;
+        case 'a':
+            dbus_message_iter_open_container(it, DBUS_TYPE_ARRAY, "i", &inner);
+            dbus_message_iter_append_basic(&inner, DBUS_TYPE_INT32, &number);
+            dbus_message_iter_close_container(it, &inner);
+            break;
+        case 'r':
+            dbus_message_iter_open_container(it, DBUS_TYPE_STRUCT, nullptr, &inner);
+            dbus_message_iter_append_basic(&inner, DBUS_TYPE_INT32, &number);
+            dbus_message_iter_close_container(it, &inner);
+            break;
+        }
+    }
+}
+
+class HostileCalls : public AtspiOnABus {
+protected:
+    void refusesEveryOne() {
+        const std::string root = "/org/a11y/atspi/accessible/root";
+        const std::string cellPath = pathTo({0, 0, 0});
+        const std::string number = cellPath.substr(cellPath.rfind('/') + 1);
+        struct Case {
+            std::string path;
+            const char* interface;
+            const char* member;
+            const char* arguments;  // as appendArguments writes them
+            const char* error;
+        };
+        const char* kProperties = "org.freedesktop.DBus.Properties";
+        const char* kAction = "org.a11y.atspi.Action";
+        const char* kAccessible = "org.a11y.atspi.Accessible";
+        const char* kComponent = "org.a11y.atspi.Component";
+        const Case cases[] = {
+            {root, kProperties, "Set", "sIs", DBUS_ERROR_INVALID_ARGS},  // the value not a variant
+            {root, kProperties, "Set", "sI", DBUS_ERROR_INVALID_ARGS},   // the value missing
+            {root, kProperties, "Set", "sIv", DBUS_ERROR_INVALID_ARGS},  // a string for a number
+            {root, kProperties, "Set", "sIwi", DBUS_ERROR_INVALID_ARGS},
+            {root, kProperties, "Set", "sNw", DBUS_ERROR_PROPERTY_READ_ONLY},
+            {cellPath, kProperties, "Set", "sIw", DBUS_ERROR_PROPERTY_READ_ONLY},
+            {root, kProperties, "Set", "", DBUS_ERROR_INVALID_ARGS},
+            {root, kProperties, "Get", "s", DBUS_ERROR_INVALID_ARGS},
+            {root, kProperties, "Get", "si", DBUS_ERROR_INVALID_ARGS},
+            {root, kProperties, "Get", "sv", DBUS_ERROR_INVALID_ARGS},
+            {root, kProperties, "Get", "sN", DBUS_ERROR_UNKNOWN_PROPERTY},
+            {root, kProperties, "GetAll", "", DBUS_ERROR_INVALID_ARGS},
+            {root, kProperties, "GetAll", "a", DBUS_ERROR_INVALID_ARGS},
+            {cellPath, kAction, "DoAction", "", DBUS_ERROR_INVALID_ARGS},  // once clicked, then refused
+            {cellPath, kAction, "DoAction", "s", DBUS_ERROR_INVALID_ARGS},
+            {cellPath, kAction, "DoAction", "u", DBUS_ERROR_INVALID_ARGS},
+            {cellPath, kAction, "DoAction", "ii", DBUS_ERROR_INVALID_ARGS},
+            {cellPath, kAction, "DoAction", "r", DBUS_ERROR_INVALID_ARGS},
+            {cellPath, kAction, "DoAction", "w", DBUS_ERROR_INVALID_ARGS},
+            {cellPath, kAction, "GetName", "", DBUS_ERROR_INVALID_ARGS},
+            {cellPath, kAccessible, "GetChildAtIndex", "s", DBUS_ERROR_INVALID_ARGS},
+            {cellPath, kAccessible, "GetChildAtIndex", "", DBUS_ERROR_INVALID_ARGS},
+            {cellPath, kAccessible, "GetChildren", "i", DBUS_ERROR_INVALID_ARGS},
+            {cellPath, kComponent, "GetExtents", "", DBUS_ERROR_INVALID_ARGS},
+            {cellPath, kComponent, "GetExtents", "i", DBUS_ERROR_INVALID_ARGS},
+            {cellPath, kComponent, "Contains", "ii", DBUS_ERROR_INVALID_ARGS},
+            {cellPath, kComponent, "GetAccessibleAtPoint", "iiuu", DBUS_ERROR_INVALID_ARGS},
+            {cellPath, kAccessible, "NoSuchMember", "", DBUS_ERROR_UNKNOWN_METHOD},
+            {cellPath, "org.a11y.atspi.Text", "GetText", "ii", DBUS_ERROR_UNKNOWN_METHOD},
+            {root, kComponent, "GetExtents", "u", DBUS_ERROR_UNKNOWN_METHOD},
+            {"/org/a11y/atspi/cache", "org.a11y.atspi.Cache", "GetItems", "i", DBUS_ERROR_INVALID_ARGS},
+            // Paths: one spelling per node, and nothing that wraps to another.
+            {"/org/a11y/atspi/accessible/0" + number, kAction, "DoAction", "i", DBUS_ERROR_UNKNOWN_OBJECT},
+            {"/org/a11y/atspi/accessible/" + std::to_string(4294967296ull + std::stoull(number)), kAction,
+             "DoAction", "i", DBUS_ERROR_UNKNOWN_OBJECT},
+            {"/org/a11y/atspi/accessible/0", kAccessible, "GetRole", "", DBUS_ERROR_UNKNOWN_OBJECT},
+            {"/org/a11y/atspi/accessible", kAccessible, "GetRole", "", DBUS_ERROR_UNKNOWN_OBJECT},
+            {"/org/a11y/atspi/accessible/root/1", kAccessible, "GetRole", "", DBUS_ERROR_UNKNOWN_OBJECT},
+            {"/org/a11y/atspi/accessible/99999999999999999999", kAccessible, "GetRole", "",
+             DBUS_ERROR_UNKNOWN_OBJECT},
+            {cellPath + "_", kAccessible, "GetRole", "", DBUS_ERROR_UNKNOWN_OBJECT},
+        };
+        for (const Case& c : cases) {
+            DBusMessage* m = ask(c.path, c.interface, c.member,
+                                 [&](DBusMessageIter* it) { appendArguments(it, c.arguments); });
+            EXPECT_EQ(errorName(m), c.error) << c.member << "(" << c.arguments << ") on " << c.path;
+            uint16_t code = 0;
+            EXPECT_EQ(IDoMethod(w, WM_HANDLEINPUT, &code), WMHI_LASTMSG)
+                << c.member << "(" << c.arguments << ") on " << c.path << " clicked";
+        }
+        // Extreme indexes are answered, with the null object.
+        for (dbus_int32_t index : {INT32_MIN, -1, 2, INT32_MAX}) {
+            DBusMessage* m = ask(pathTo({0, 0}), kAccessible, "GetChildAtIndex",
+                                 [&](DBusMessageIter* it) { dbus_message_iter_append_basic(it, DBUS_TYPE_INT32, &index); });
+            EXPECT_EQ(paths(m), std::vector<std::string>{"/org/a11y/atspi/null"}) << index;
+        }
+        // Nothing was set, and the server answers as before; the registry's own Set still works.
+        auto id = [&] {
+            DBusMessage* m = ask(root, kProperties, "Get", [](DBusMessageIter* it) { appendArguments(it, "sI"); });
+            DBusMessageIter top, value;
+            dbus_int32_t number = -1;
+            if (signature(m) != "v" || !dbus_message_iter_init(m, &top)) return -2;
+            dbus_message_iter_recurse(&top, &value);
+            if (dbus_message_iter_get_arg_type(&value) != DBUS_TYPE_INT32) return -3;
+            dbus_message_iter_get_basic(&value, &number);
+            return number;
+        };
+        EXPECT_EQ(id(), 0);
+        EXPECT_EQ(name(cellPath), "Row 1, column 1, empty");
+        EXPECT_EQ(errorName(ask(root, kProperties, "Set", [](DBusMessageIter* it) { appendArguments(it, "sIw"); })),
+                  "");
+        EXPECT_EQ(id(), 77);
+    }
+};
+
+TEST_F(HostileCalls, OnTheBusEachGetsAnErrorAndDoesNothing) { refusesEveryOne(); }
+
+TEST_F(HostileCalls, OnTheDirectSocketEachGetsAnErrorAndDoesNothing) {
+    char folder[] = "/tmp/pellmark-runtime-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const char* before = getenv("XDG_RUNTIME_DIR");
+    const std::string saved = before ? before : "";
+    setenv("XDG_RUNTIME_DIR", folder, 1);
+    const std::string address =
+        text(ask("/org/a11y/atspi/accessible/root", "org.a11y.atspi.Application", "GetApplicationBusAddress"));
+    DBusError error;
+    dbus_error_init(&error);
+    DBusConnection* direct = dbus_connection_open_private(address.c_str(), &error);
+    ASSERT_NE(direct, nullptr) << (error.message ? error.message : "");
+    peer = BusConnection::adopt(*dbus, direct);
+    dbus_connection_unref(direct);
+    refusesEveryOne();
+    peer.reset();
+    server.reset();
+    rmdir(folder);
+    if (before)
+        setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
+}
+
 }  // namespace
 }  // namespace toolkit_test
