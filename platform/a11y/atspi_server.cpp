@@ -73,8 +73,16 @@ void AtspiServer::serve(DBusConnection* connection) {
     dbus.dbus_connection_register_fallback(connection, kCachePath, &table, this);
 }
 
+// At most kMaxDirectClients at once: when full, a newcomer takes the place of the oldest that
+// has not authenticated yet, or is turned away (the bus still serves it).
 void AtspiServer::accept(std::unique_ptr<BusConnection> client) {
     std::erase_if(clients, [](const std::unique_ptr<BusConnection>& c) { return c->lost(); });
+    if (clients.size() >= kMaxDirectClients) {
+        auto silent = std::find_if(clients.begin(), clients.end(),
+                                   [](const std::unique_ptr<BusConnection>& c) { return !c->authenticated(); });
+        if (silent == clients.end()) return;
+        clients.erase(silent);
+    }
     serve(client->get());
     clients.push_back(std::move(client));
 }
@@ -95,7 +103,11 @@ void AtspiServer::embedded(DBusPendingCall* call, void* self) {
     dbus.dbus_pending_call_unref(call);
     server->embedding = nullptr;
     if (!reply) return;
-    if (dbus.dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_METHOD_RETURN) {
+    // Only a reference, from a bus client (the registry, or whoever holds its name), is read.
+    const char* signature = dbus.dbus_message_get_signature(reply);
+    const char* sender = dbus.dbus_message_get_sender(reply);
+    if (dbus.dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_METHOD_RETURN && signature &&
+        std::strcmp(signature, "(so)") == 0 && sender && sender[0] == ':') {
         MessageReader in(dbus, reply);
         MessageReader pair(in);
         std::string desktopBus = pair.string();

@@ -25,6 +25,8 @@ public:
     ~AtspiServer();
 
     bool lost() const { return bus->lost(); }
+    // Clients connected directly at once, at most.
+    static constexpr size_t kMaxDirectClients = 16;
 
     // News of the tree, sent on as events.
     void windowOpened(WindowObject* window);

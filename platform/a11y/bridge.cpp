@@ -1,65 +1,56 @@
 // The session bus's accessibility setting followed, and the accessibility bus reached when it
-// turns on; the tree's news handed to the AT-SPI server.
+// turns on, all without waiting on either bus; the tree's news handed to the AT-SPI server.
 #include "platform/a11y/bridge.h"
 
 #include "platform/a11y/atspi_server.h"
 #include "platform/a11y/bus_connection.h"
-#include "platform/a11y/message.h"
 #include "platform/a11y/status_watch.h"
 #include "platform/toolkit/tree_watch.h"
+#include "platform/toolkit/wait_source.h"
 
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 
 namespace {
 
-constexpr const char* kBusName = "org.a11y.Bus";
-constexpr const char* kBusPath = "/org/a11y/bus";
+using Clock = std::chrono::steady_clock;
+
+// After a failed try to reach the accessibility bus, the next waits this long, doubling up to
+// the most; only while accessibility is on and the bus is not reached.
+constexpr std::chrono::milliseconds kFirstRetry{1000};
+constexpr std::chrono::milliseconds kLongestRetry{30000};
 
 }  // namespace
 
-class AccessibilityBridge::Session : public TreeWatcher {
+// The application on the accessibility bus while the setting is on: the bus's address asked of
+// the launcher, the bus opened and registered on, then the server. Each step is taken in the
+// wait, as its answer comes; a step that fails is tried again later.
+class AccessibilityBridge::Session : public TreeWatcher, public WaitSource {
 public:
-    explicit Session(const std::string& address) : sessionAddress(address) {}
+    explicit Session(StatusWatch& watch) : status(watch) { addWaitSource(this); }
 
     ~Session() override {
+        removeWaitSource(this);
         if (treeWatcher() == this) setTreeWatcher(nullptr);
-        // An unanswered GetAddress would keep the session connection and call back into this.
-        if (addressAsked) {
-            dbus->dbus_pending_call_cancel(addressAsked);
-            dbus->dbus_pending_call_unref(addressAsked);
-        }
         server.reset();
-        session.reset();
+        bus.reset();
     }
 
     // The setting, as the session bus says it: on at start, or turned on or off later.
     void follow(bool on) {
         wanted = on;
+        retrying = false;
         if (!on) {
             // Off again: the application leaves the accessibility bus.
             if (treeWatcher() == this) setTreeWatcher(nullptr);
             server.reset();
+            bus.reset();
             return;
         }
-        if (live() || addressAsked) return;
-        server.reset();
-        // Only now is libdbus loaded, and the session bus reached through it.
-        if (!session || session->lost()) {
-            session.reset();
-            dbus = dbusLibrary();
-            if (!dbus) return;
-            session = BusConnection::session(*dbus);
-            if (!session) return;
-        }
-        DBusMessage* get = dbus->dbus_message_new_method_call(kBusName, kBusPath, kBusName, "GetAddress");
-        dbus->dbus_message_set_auto_start(get, false);
-        DBusPendingCall* pending = nullptr;
-        if (dbus->dbus_connection_send_with_reply(session->get(), get, &pending, DBUS_TIMEOUT_INFINITE) &&
-            pending) {
-            dbus->dbus_pending_call_set_notify(pending, addressReply, this, nullptr);
-            addressAsked = pending;
-        }
-        dbus->dbus_message_unref(get);
+        if (!live()) reach();
     }
 
     void windowOpened(WindowObject* window) override {
@@ -81,53 +72,92 @@ public:
         if (server) server->objectGone(object);
     }
 
+    // The steps' answers, taken where the wait is about to sleep.
+    bool prepare(std::vector<pollfd>&) override {
+        if (bus && bus->registered() && !server) {
+            server = std::make_unique<AtspiServer>(std::move(bus));
+            setTreeWatcher(this);
+            backoff = kFirstRetry;
+            return true;
+        }
+        if (bus && bus->lost()) {
+            bus.reset();
+            failed();
+        }
+        // The accessibility bus went away under the server: reached again while the setting holds.
+        if (server && server->lost() && wanted && !retrying) {
+            if (treeWatcher() == this) setTreeWatcher(nullptr);
+            server.reset();
+            failed();
+        }
+        return false;
+    }
+    void ready(std::span<const pollfd>) override {
+        if (retrying && Clock::now() >= retryAt) {
+            retrying = false;
+            if (wanted && !live()) reach();
+        }
+    }
+    int sleepLimit() override {
+        if (!retrying) return -1;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(retryAt - Clock::now()).count();
+        return static_cast<int>(std::max<decltype(left)>(left, 0));
+    }
+
 private:
-    std::string sessionAddress;
+    StatusWatch& status;
     const DBusLibrary* dbus = nullptr;
-    std::unique_ptr<BusConnection> session;
+    std::unique_ptr<BusConnection> bus;  // being registered on
     std::unique_ptr<AtspiServer> server;
-    bool wanted = false;        // accessibility is on
-    DBusPendingCall* addressAsked = nullptr;  // a GetAddress on its way
+    bool wanted = false;  // accessibility is on
+    bool asking = false;  // the launcher has been asked for the address
+    bool retrying = false;
+    Clock::time_point retryAt;
+    std::chrono::milliseconds backoff = kFirstRetry;
 
     bool live() const { return server && !server->lost(); }
 
-    static void addressReply(DBusPendingCall* call, void* self) {
-        auto* session = static_cast<Session*>(self);
-        const DBusLibrary& dbus = *session->dbus;
-        session->addressAsked = nullptr;
-        DBusMessage* reply = dbus.dbus_pending_call_steal_reply(call);
-        dbus.dbus_pending_call_unref(call);
-        if (!reply) return;
-        std::string address;
-        bool read = false;
-        if (dbus.dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_METHOD_RETURN) {
-            MessageReader in(dbus, reply);
-            address = in.string();
-            read = !in.failed();
-        }
-        dbus.dbus_message_unref(reply);
-        if (read && session->wanted && !session->server) session->connect(address);
+    void reach() {
+        if (asking || bus) return;
+        server.reset();
+        asking = true;
+        status.askAddress([this](const std::string& address) {
+            asking = false;
+            if (wanted && !live()) open(address);
+        });
     }
 
-    void connect(const std::string& address) {
-        std::unique_ptr<BusConnection> bus = BusConnection::atAddress(*dbus, address);
-        if (!bus) return;
-        server = std::make_unique<AtspiServer>(std::move(bus));
-        setTreeWatcher(this);
+    void open(const std::string& address) {
+        // Only now is libdbus loaded.
+        if (!dbus) dbus = dbusLibrary();
+        if (!dbus || address.empty()) return;
+        bus = BusConnection::open(*dbus, address);
+        if (!bus) failed();
+    }
+
+    void failed() {
+        if (!wanted || status.lost()) return;
+        retrying = true;
+        retryAt = Clock::now() + backoff;
+        backoff = std::min(backoff * 2, kLongestRetry);
     }
 };
 
 AccessibilityBridge::AccessibilityBridge() {
+    // A peer that closes its end must never end the game: writes fail instead. Done before any
+    // bus is reached, libdbus included.
+    signal(SIGPIPE, SIG_IGN);
     // Without a session bus there is no setting to read: nothing is loaded.
     const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
     if (!address || !*address) return;
-    session = std::make_unique<Session>(address);
     // The setting is read without libdbus, which is loaded only once it is on.
-    status = StatusWatch::connect(address, [this](bool on) { session->follow(on); });
-    if (!status) session.reset();
+    status = StatusWatch::connect(address, [this](bool on) {
+        if (session) session->follow(on);
+    });
+    if (status) session = std::make_unique<Session>(*status);
 }
 
 AccessibilityBridge::~AccessibilityBridge() {
-    status.reset();
     session.reset();
+    status.reset();
 }

@@ -62,7 +62,10 @@ int sleepUntilInput() {
         handled = source->prepare(fds) || handled;
     }
     if (handled) return 0;
-    if (poll(fds.data(), fds.size(), -1) < 0) return 0;  // EINTR: look again
+    int limit = -1;
+    for (WaitSource* source : serviced)
+        if (const int own = source->sleepLimit(); own >= 0 && (limit < 0 || own < limit)) limit = own;
+    if (poll(fds.data(), fds.size(), limit) < 0) return 0;  // EINTR: look again
     if (d && fds[0].revents) d->descriptorReadable();
     if (fds[1].revents & POLLIN) takeBreaks();
     for (size_t i = 0; i < serviced.size(); ++i) {

@@ -1,6 +1,6 @@
 // The accessibility setting's messages on the session bus: our calls framed as the bus reads
 // them, and IsEnabled read from replies and signals in either byte order, whatever surrounds it.
-#include "platform/a11y/status_watch.h"
+#include "platform/a11y/bus_wire.h"
 
 #include <gtest/gtest.h>
 
@@ -109,24 +109,24 @@ std::vector<uint8_t> changed(bool little, const std::string& interface,
 }
 
 int read(const std::vector<uint8_t>& message) {
-    EXPECT_EQ(StatusWatch::messageLength(message), message.size());
-    return StatusWatch::enabledIn(message.data(), message.size(), kGet);
+    EXPECT_EQ(wire::messageLength(message), message.size());
+    return wire::enabledIn(message.data(), message.size(), kGet);
 }
 
 TEST(AccessibilityStatus, OurCallsAreWholeMessagesAndOnlyWhole) {
     const std::vector<uint8_t> call =
-        StatusWatch::methodCall(kGet, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties",
+        wire::methodCall(kGet, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties",
                                 "Get", {"org.a11y.Status", "IsEnabled"}, false);
     EXPECT_EQ(call[0], 'l');
     EXPECT_EQ(call[1], 1);  // a method call
     EXPECT_EQ(call[2], 2);  // that starts no service
-    EXPECT_EQ(StatusWatch::messageLength(call), call.size());
+    EXPECT_EQ(wire::messageLength(call), call.size());
     // Two calls in a row: the first is found; a part of one is not yet a message.
     std::vector<uint8_t> two = call;
     two.insert(two.end(), call.begin(), call.end());
-    EXPECT_EQ(StatusWatch::messageLength(two), call.size());
-    EXPECT_EQ(StatusWatch::messageLength(std::vector<uint8_t>(call.begin(), call.end() - 1)), 0u);
-    EXPECT_EQ(StatusWatch::messageLength(std::vector<uint8_t>(call.begin(), call.begin() + 15)), 0u);
+    EXPECT_EQ(wire::messageLength(two), call.size());
+    EXPECT_EQ(wire::messageLength(std::vector<uint8_t>(call.begin(), call.end() - 1)), 0u);
+    EXPECT_EQ(wire::messageLength(std::vector<uint8_t>(call.begin(), call.begin() + 15)), 0u);
     // Its body holds the two strings.
     const std::string bytes(call.begin(), call.end());
     EXPECT_NE(bytes.find("org.a11y.Status"), std::string::npos);
@@ -163,7 +163,7 @@ TEST(AccessibilityStatus, ACutMessageIsReadOnlyAsFarAsItGoes) {
     const std::vector<uint8_t> whole = changed(true, "org.a11y.Status", {{"IsEnabled", true}});
     const size_t valueEnd = whole.size() - 4;  // the empty list of invalidated properties follows it
     for (size_t cut = 0; cut <= whole.size(); ++cut)
-        EXPECT_EQ(StatusWatch::enabledIn(whole.data(), cut, kGet), cut < valueEnd ? -1 : 1) << cut;
+        EXPECT_EQ(wire::enabledIn(whole.data(), cut, kGet), cut < valueEnd ? -1 : 1) << cut;
 }
 
 }  // namespace
