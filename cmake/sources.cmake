@@ -10,3 +10,6 @@ set(PELLMARK_ICON_SOURCES
   ${pellmark_root}/platform/icon/icon_png.cpp
   ${pellmark_root}/platform/icon/icon_text.cpp)
 set(PELLMARK_GIF_SOURCES ${pellmark_root}/platform/draw/gif_file.cpp)
+# The accessibility setting's hand-written wire format reader: no library, portable, fuzzed and
+# tested on the PowerPC build too.
+set(PELLMARK_BUS_WIRE_SOURCES ${pellmark_root}/platform/a11y/bus_wire.cpp)

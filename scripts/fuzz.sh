@@ -6,8 +6,10 @@
 #   bash scripts/fuzz.sh corpus                      write the committed seeds anew
 #
 # Targets: fuzz_icon (icon files of the three forms, GetDiskObject and FindToolType),
-# fuzz_picture (GIF files, loadGifFile) and fuzz_tooltypes (tool type lines applied to the
-# settings by readIconToolTypes). The fuzz project in tests/fuzz/ is configured and built
+# fuzz_picture (GIF files, loadGifFile), fuzz_tooltypes (tool type lines applied to the
+# settings by readIconToolTypes), fuzz_bus_wire (the accessibility setting's messages read by
+# hand, bus_wire) and fuzz_dbus_reader (messages libdbus built from fuzzed arguments, read by
+# MessageReader). The fuzz project in tests/fuzz/ is configured and built
 # with clang into build-fuzz/ (or $FUZZ_BUILD_DIR). Each target works on its own corpus in
 # $FUZZ_WORK_DIR/corpus/TARGET (default build-fuzz/work), which starts from the seeds in
 # tests/fuzz/corpus/TARGET and keeps growing from run to run; the committed seeds are never
@@ -18,7 +20,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$(pwd)
 
-targets=(fuzz_icon fuzz_picture fuzz_tooltypes)
+targets=(fuzz_icon fuzz_picture fuzz_tooltypes fuzz_bus_wire fuzz_dbus_reader)
 target=${1:-all}
 seconds=${2:-60}
 build=$(realpath -m "${FUZZ_BUILD_DIR:-$repo/build-fuzz}")
@@ -27,20 +29,21 @@ work=$(realpath -m "${FUZZ_WORK_DIR:-$build/work}")
 # Input size bounds: icons a little over the 1 MiB that the reader refuses, pictures and
 # tool type lists small enough to keep runs fast. Memory stays well inside the limits: the
 # largest picture allowed, 4096 x 4096, takes 64 MiB.
-declare -A max_len=([fuzz_icon]=1049600 [fuzz_picture]=65536 [fuzz_tooltypes]=8192)
+declare -A max_len=([fuzz_icon]=1049600 [fuzz_picture]=65536 [fuzz_tooltypes]=8192 [fuzz_bus_wire]=16384
+                   [fuzz_dbus_reader]=4096)
 common_options=(-timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1024 -print_final_stats=1)
 
 case "$target" in
   all|corpus) ;;
-  fuzz_icon|fuzz_picture|fuzz_tooltypes) targets=("$target") ;;
-  *) echo "usage: $0 [fuzz_icon|fuzz_picture|fuzz_tooltypes|all] [seconds] | $0 corpus" >&2; exit 2 ;;
+  fuzz_icon|fuzz_picture|fuzz_tooltypes|fuzz_bus_wire|fuzz_dbus_reader) targets=("$target") ;;
+  *) echo "usage: $0 [fuzz_icon|fuzz_picture|fuzz_tooltypes|fuzz_bus_wire|fuzz_dbus_reader|all] [seconds] | $0 corpus" >&2; exit 2 ;;
 esac
 if ! [[ "$seconds" =~ ^[0-9]+$ ]]; then
   echo "$0: seconds must be a whole number, not '$seconds'" >&2
   exit 2
 fi
 
-bash scripts/deps.sh cmake clang libclang-rt-14-dev libgif-dev
+bash scripts/deps.sh cmake clang libclang-rt-14-dev libgif-dev libdbus-1-dev pkg-config
 
 # Quiet unless something goes wrong; then the whole output is shown.
 mkdir -p "$work"
@@ -52,7 +55,7 @@ quietly() {
   fi
 }
 quietly cmake -S . -B "$build" -DPELLMARK_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang
-quietly cmake --build "$build" -j"$(nproc)"
+quietly cmake --build "$build" -j"$(( $(nproc) < 8 ? $(nproc) : 8 ))"
 
 if [ "$target" = corpus ]; then
   "$build/make_corpus" tests/fuzz/corpus

@@ -2,6 +2,8 @@
 // them, and IsEnabled read from replies and signals in either byte order, whatever surrounds it.
 #include "platform/a11y/bus_wire.h"
 
+#include "support/wire_message.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,73 +11,7 @@
 
 namespace {
 
-// Writes a message as a bus would send it, in the given byte order.
-class Message {
-public:
-    Message(bool little, uint8_t type, uint32_t serial) : little_(little) {
-        byte(little ? 'l' : 'B');
-        byte(type);
-        byte(0);
-        byte(1);
-        u32(0);
-        u32(serial);
-        u32(0);
-    }
-    Message& field(uint8_t code, char type, const std::string& value) {
-        align(8);
-        byte(code);
-        signature(std::string(1, type));
-        if (type == 'u')
-            u32(static_cast<uint32_t>(std::stoul(value)));
-        else if (type == 'g')
-            signature(value);
-        else
-            string(value);
-        return *this;
-    }
-    // Ends the header; what follows is the body.
-    Message& body() {
-        put(12, static_cast<uint32_t>(bytes_.size() - 16));
-        align(8);
-        bodyStart_ = bytes_.size();
-        return *this;
-    }
-    Message& string(const std::string& s) {
-        u32(static_cast<uint32_t>(s.size()));
-        bytes_.insert(bytes_.end(), s.begin(), s.end());
-        bytes_.push_back(0);
-        return *this;
-    }
-    Message& signature(const std::string& s) {
-        byte(static_cast<uint8_t>(s.size()));
-        bytes_.insert(bytes_.end(), s.begin(), s.end());
-        bytes_.push_back(0);
-        return *this;
-    }
-    Message& u32(uint32_t v) {
-        align(4);
-        for (int i = 0; i < 4; ++i) bytes_.push_back(static_cast<uint8_t>(v >> (8 * (little_ ? i : 3 - i))));
-        return *this;
-    }
-    Message& align(size_t n) {
-        while (bytes_.size() % n) bytes_.push_back(0);
-        return *this;
-    }
-    size_t size() const { return bytes_.size(); }
-    void put(size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) bytes_[at + i] = static_cast<uint8_t>(v >> (8 * (little_ ? i : 3 - i)));
-    }
-    std::vector<uint8_t> done() {
-        put(4, static_cast<uint32_t>(bytes_.size() - bodyStart_));
-        return bytes_;
-    }
-
-private:
-    void byte(uint8_t v) { bytes_.push_back(v); }
-    bool little_;
-    std::vector<uint8_t> bytes_;
-    size_t bodyStart_ = 0;
-};
+using wire_test::Message;
 
 constexpr uint32_t kGet = 3;
 
@@ -164,6 +100,37 @@ TEST(AccessibilityStatus, ACutMessageIsReadOnlyAsFarAsItGoes) {
     const size_t valueEnd = whole.size() - 4;  // the empty list of invalidated properties follows it
     for (size_t cut = 0; cut <= whole.size(); ++cut)
         EXPECT_EQ(wire::enabledIn(whole.data(), cut, kGet), cut < valueEnd ? -1 : 1) << cut;
+}
+
+}  // namespace
+
+namespace {
+
+// Lengths near 4 GiB, which wrap a sum in a 32-bit build (the PowerPC one runs this): a string
+// or array that says it is that long is read as not fitting, and a message that says it is that
+// long is too long, never a short one.
+TEST(AccessibilityStatus, LengthsNearFourGigabytesNeitherWrapNorRead) {
+    for (uint32_t huge : {0xffffffffu, 0xfffffffeu, 0xfffffff0u, 0x80000000u}) {
+        // A 24-byte message whose path string claims `huge` bytes.
+        Message m(true, 4, 9);
+        m.align(8);
+        std::vector<uint8_t> bytes = m.done();
+        const uint8_t field[] = {1, 1, 'o', 0};
+        bytes.insert(bytes.end(), field, field + 4);
+        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(huge >> (8 * i)));
+        bytes[12] = 8;  // the header fields' length
+        EXPECT_EQ(bytes.size(), 24u);
+        EXPECT_EQ(wire::enabledIn(bytes.data(), bytes.size(), kGet), -1) << huge;
+        wire::Header header;
+        EXPECT_FALSE(wire::readHeader(bytes.data(), bytes.size(), &header)) << huge;
+        // Declared lengths whose sum wraps.
+        std::vector<uint8_t> declared = bytes;
+        for (int i = 0; i < 4; ++i) declared[4 + i] = static_cast<uint8_t>(huge >> (8 * i));
+        EXPECT_EQ(wire::messageLength(declared), wire::kTooLong) << huge;
+        for (int i = 0; i < 4; ++i) declared[4 + i] = 0, declared[12 + i] = static_cast<uint8_t>(huge >> (8 * i));
+        EXPECT_EQ(wire::messageLength(declared), wire::kTooLong) << huge;
+        EXPECT_FALSE(wire::readHeader(declared.data(), declared.size(), &header)) << huge;
+    }
 }
 
 }  // namespace
