@@ -26,7 +26,7 @@ public:
 
     bool lost() const { return bus->lost(); }
     // Clients connected directly at once, at most.
-    static constexpr size_t kMaxDirectClients = 16;
+    static constexpr size_t kMaxDirectClients = 8;
 
     // News of the tree, sent on as events.
     void windowOpened(WindowObject* window);

@@ -17,10 +17,10 @@ public:
     // A message read may be this big at most; one that says it is bigger ends the connection.
     static constexpr long kMaxMessage = 1 << 20;
     // Bytes read and not yet handled, at most; libdbus reads no more until they are.
-    static constexpr long kMaxUnread = 4 << 20;
+    static constexpr long kMaxUnread = 1 << 20;
     // Bytes written and not yet taken by the other end: a direct client over it is closed; on a
     // bus, messages past it are dropped (a stopped bus daemon must not fill the memory).
-    static constexpr long kMaxUnsent = 8 << 20;
+    static constexpr long kMaxUnsent = 2 << 20;
     // How long registering on a bus (its authentication and Hello), or a direct client's
     // authentication, may take.
     static constexpr std::chrono::milliseconds kRegisterLimit{5000};
