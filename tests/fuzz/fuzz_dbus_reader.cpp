@@ -21,6 +21,9 @@ struct Input {
     const uint8_t* data;
     size_t size;
     size_t at = 0;
+    // What is left of the message's signature, which libdbus holds to 255 characters (past that
+    // it corrupts the message it builds): containers only while there is room.
+    int signatureLeft = 200;
     uint8_t next() { return at < size ? data[at++] : 0; }
     bool done() const { return at >= size; }
 };
@@ -37,7 +40,8 @@ void appendValue(Input& in, DBusMessageIter* it, int depth);
 
 // A container's contents as one signature libdbus can open.
 void appendValue(Input& in, DBusMessageIter* it, int depth) {
-    const uint8_t kind = in.next() % (depth < 4 ? 10 : 6);
+    const uint8_t kind = in.next() % (depth < 4 && in.signatureLeft > 16 ? 10 : 6);
+    in.signatureLeft -= kind == 7 || kind == 8 ? 2 : 1;
     DBusMessageIter inner;
     switch (kind) {
     case 0: {
@@ -161,13 +165,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char* bytes = nullptr;
     int length = 0;
     check(dbus_message_marshal(built, &bytes, &length), "libdbus could not marshal");
+    // libdbus refuses to read back a message nested deeper than it allows: no peer could send it.
     dbus_message_unref(built);
     DBusError error;
     dbus_error_init(&error);
     DBusMessage* message = dbus_message_demarshal(bytes, length, &error);
     dbus_free(bytes);
-    // libdbus writes some messages it then refuses to read (a signature longer than 255
-    // characters): no peer could send those.
     if (!message) {
         dbus_error_free(&error);
         return 0;
