@@ -9,10 +9,17 @@
 #include "platform/toolkit/exec.h"
 
 #include <dbus/dbus.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -48,6 +55,7 @@ public:
         waitpid(pid_, nullptr, 0);
     }
     const std::string& address() const { return address_; }
+    pid_t pid() const { return pid_; }
 
 private:
     pid_t pid_ = -1;
@@ -452,6 +460,175 @@ TEST_F(HostileCalls, OnTheDirectSocketEachGetsAnErrorAndDoesNothing) {
     peer = BusConnection::adopt(*dbus, direct);
     dbus_connection_unref(direct);
     refusesEveryOne();
+    peer.reset();
+    server.reset();
+    rmdir(folder);
+    if (before)
+        setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
+}
+
+// Registering on a bus whose daemon is stopped: opening returns at once, the wait never sleeps
+// past the limit, and the Hello's answer registers the connection once the daemon resumes; one
+// that stays stopped is given up on after the limit.
+TEST_F(AtspiOnABus, RegisteringOnAStoppedBusNeverWaits) {
+    using Clock = std::chrono::steady_clock;
+    kill(daemon->pid(), SIGSTOP);
+    const auto start = Clock::now();
+    std::unique_ptr<BusConnection> late = BusConnection::open(*dbus, daemon->address());
+    const auto opening = Clock::now() - start;
+    ASSERT_NE(late, nullptr);
+    EXPECT_LT(opening, std::chrono::milliseconds(200));
+    EXPECT_FALSE(late->registered());
+    const int limit = late->sleepLimit();
+    EXPECT_GT(limit, 0);
+    EXPECT_LE(limit, 5000);
+    std::unique_ptr<BusConnection> abandoned = BusConnection::open(*dbus, daemon->address());
+    ASSERT_NE(abandoned, nullptr);
+    // The program's wait, a few turns, while the daemon is stopped: nothing registers.
+    auto turn = [](BusConnection& c) {
+        std::vector<pollfd> fds;
+        c.prepare(fds);
+        int own = c.sleepLimit();
+        poll(fds.data(), fds.size(), own < 0 || own > 50 ? 50 : own);
+        c.ready(fds);
+    };
+    for (int i = 0; i < 4; ++i) turn(*late), turn(*abandoned);
+    EXPECT_FALSE(late->registered());
+    kill(daemon->pid(), SIGCONT);
+    for (int i = 0; i < 100 && !late->registered(); ++i) turn(*late);
+    EXPECT_TRUE(late->registered());
+    EXPECT_EQ(late->uniqueName().rfind(":", 0), 0u) << late->uniqueName();
+    EXPECT_EQ(late->sleepLimit(), -1) << "registered: no limit on the sleep";
+
+    // One whose daemon stays stopped past the limit is dropped.
+    kill(daemon->pid(), SIGSTOP);
+    std::unique_ptr<BusConnection> stalled = BusConnection::open(*dbus, daemon->address());
+    ASSERT_NE(stalled, nullptr);
+    const auto stalledAt = Clock::now();
+    while (!stalled->lost() && Clock::now() - stalledAt < std::chrono::seconds(8)) turn(*stalled);
+    kill(daemon->pid(), SIGCONT);
+    EXPECT_TRUE(stalled->lost());
+    EXPECT_GE(Clock::now() - stalledAt, BusConnection::kRegisterLimit - std::chrono::milliseconds(60));
+}
+
+// Where the direct socket goes: the runtime folder only when it is the user's alone; otherwise a
+// 0700 folder of ours, never the shared one; a socket a killed run left behind is removed by the
+// next start, and the socket goes with the server.
+TEST_F(AtspiOnABus, TheDirectSocketLiesOnlyInAFolderOfTheUsersOwn) {
+    const char* before = getenv("XDG_RUNTIME_DIR");
+    const std::string saved = before ? before : "";
+    char shared[] = "/tmp/pellmark-shared-XXXXXX";
+    ASSERT_NE(mkdtemp(shared), nullptr);
+    const std::string ownFolder = "/tmp/pellmark-a11y-" + std::to_string(getuid());
+    struct Case {
+        const char* runtime;  // null: unset
+        mode_t mode;
+    };
+    for (const Case& c : {Case{shared, 0777}, Case{shared, 01777}, Case{shared, 0755}, Case{shared, 0750},
+                          Case{nullptr, 0}, Case{"relative/folder", 0}}) {
+        chmod(shared, c.mode);
+        if (c.runtime)
+            setenv("XDG_RUNTIME_DIR", c.runtime, 1);
+        else
+            unsetenv("XDG_RUNTIME_DIR");
+        // A socket a killed run of ours left, named by a process that no longer runs.
+        mkdir(ownFolder.c_str(), 0700);
+        const pid_t gone = fork();
+        if (gone == 0) _exit(0);
+        waitpid(gone, nullptr, 0);
+        const std::string stale = ownFolder + "/pellmark-a11y-" + std::to_string(gone);
+        const int leftover = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un where{};
+        where.sun_family = AF_UNIX;
+        std::snprintf(where.sun_path, sizeof where.sun_path, "%s", stale.c_str());
+        ASSERT_EQ(bind(leftover, reinterpret_cast<sockaddr*>(&where), sizeof where), 0) << stale;
+        close(leftover);
+
+        // A fresh server, whose socket is made when a client first asks for it.
+        peer.reset();
+        server.reset();
+        auto bus = BusConnection::atAddress(*dbus, daemon->address());
+        ASSERT_NE(bus, nullptr);
+        serverName = bus->uniqueName();
+        server = std::make_unique<AtspiServer>(std::move(bus));
+        const std::string address =
+            text(ask("/org/a11y/atspi/accessible/root", "org.a11y.atspi.Application", "GetApplicationBusAddress"));
+        const std::string path = ownFolder + "/pellmark-a11y-" + std::to_string(getpid());
+        EXPECT_EQ(address.substr(0, address.find(',')), "unix:path=" + path) << "mode " << std::oct << c.mode;
+        struct stat info {};
+        ASSERT_EQ(lstat(ownFolder.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
+        EXPECT_NE(lstat(stale.c_str(), &info), 0) << "the stale socket is still there";
+        EXPECT_EQ(system((std::string("ls -A ") + shared + " | grep -q .").c_str()) == 0, false)
+            << "something was put in the shared folder";
+        DBusError error;
+        dbus_error_init(&error);
+        DBusConnection* direct = dbus_connection_open_private(address.c_str(), &error);
+        ASSERT_NE(direct, nullptr) << (error.message ? error.message : "");
+        peer = BusConnection::adopt(*dbus, direct);
+        dbus_connection_unref(direct);
+        EXPECT_EQ(name("/org/a11y/atspi/accessible/root"), "pellmark");
+        peer.reset();
+        server.reset();
+        EXPECT_NE(lstat(path.c_str(), &info), 0) << "the socket outlived its server";
+    }
+    // The runtime folder is used when it is the user's alone.
+    chmod(shared, 0700);
+    setenv("XDG_RUNTIME_DIR", shared, 1);
+    auto bus = BusConnection::atAddress(*dbus, daemon->address());
+    serverName = bus->uniqueName();
+    server = std::make_unique<AtspiServer>(std::move(bus));
+    const std::string address =
+        text(ask("/org/a11y/atspi/accessible/root", "org.a11y.atspi.Application", "GetApplicationBusAddress"));
+    EXPECT_EQ(address.substr(0, address.find(',')),
+              std::string("unix:path=") + shared + "/pellmark-a11y-" + std::to_string(getpid()));
+    server.reset();
+    if (before)
+        setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
+    rmdir(shared);
+}
+
+// Connections that never authenticate take no more than the server's few places, and a real
+// client arriving after them is served: the oldest silent one gives its place up.
+TEST_F(AtspiOnABus, ADirectClientIsServedPastSilentConnections) {
+    char folder[] = "/tmp/pellmark-runtime-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const char* before = getenv("XDG_RUNTIME_DIR");
+    const std::string saved = before ? before : "";
+    setenv("XDG_RUNTIME_DIR", folder, 1);
+    const std::string root = "/org/a11y/atspi/accessible/root";
+    const std::string address = text(ask(root, "org.a11y.atspi.Application", "GetApplicationBusAddress"));
+    const std::string path = address.substr(10, address.find(',') - 10);
+    std::vector<int> silent;
+    for (int i = 0; i < 40; ++i) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        sockaddr_un where{};
+        where.sun_family = AF_UNIX;
+        std::snprintf(where.sun_path, sizeof where.sun_path, "%s", path.c_str());
+        ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&where), sizeof where), 0) << path;
+        silent.push_back(fd);
+    }
+    EXPECT_EQ(name(root), "pellmark");  // the server's wait took them in meanwhile
+    DBusError error;
+    dbus_error_init(&error);
+    DBusConnection* direct = dbus_connection_open_private(address.c_str(), &error);
+    ASSERT_NE(direct, nullptr) << (error.message ? error.message : "");
+    peer = BusConnection::adopt(*dbus, direct);
+    dbus_connection_unref(direct);
+    EXPECT_EQ(name(root), "pellmark");
+    // Of the silent ones, no more are kept than the server has places.
+    size_t open = 0;
+    for (int fd : silent) {
+        char byte;
+        const ssize_t n = recv(fd, &byte, 1, 0);
+        if (n < 0 && errno == EAGAIN) ++open;
+        close(fd);
+    }
+    EXPECT_LE(open, AtspiServer::kMaxDirectClients);
     peer.reset();
     server.reset();
     rmdir(folder);
