@@ -15,5 +15,5 @@ done
 
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/powerpc-linux-gnu.cmake" \
       -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLMARK_PORTABLE_ONLY=ON -DPELLMARK_TESTS=ON -DPELLMARK_WERROR=ON
-cmake --build "$build" -j"$(nproc)"
+cmake --build "$build" -j"$(( $(nproc) < 8 ? $(nproc) : 8 ))"
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
