@@ -19,9 +19,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // After a failed try to reach the accessibility bus, the next waits this long, doubling up to
-// the most; only while accessibility is on and the bus is not reached.
+// the most, for so many tries; only while accessibility is on and the bus is not reached. Past
+// them the bridge waits for news of the setting (a launcher started anew says it again).
 constexpr std::chrono::milliseconds kFirstRetry{1000};
 constexpr std::chrono::milliseconds kLongestRetry{30000};
+constexpr int kTries = 8;
 
 }  // namespace
 
@@ -43,6 +45,8 @@ public:
     void follow(bool on) {
         wanted = on;
         retrying = false;
+        tries = 0;
+        backoff = kFirstRetry;
         if (!on) {
             // Off again: the application leaves the accessibility bus.
             if (treeWatcher() == this) setTreeWatcher(nullptr);
@@ -78,6 +82,7 @@ public:
             server = std::make_unique<AtspiServer>(std::move(bus));
             setTreeWatcher(this);
             backoff = kFirstRetry;
+            tries = 0;
             return true;
         }
         if (bus && bus->lost()) {
@@ -114,6 +119,7 @@ private:
     bool retrying = false;
     Clock::time_point retryAt;
     std::chrono::milliseconds backoff = kFirstRetry;
+    int tries = 0;
 
     bool live() const { return server && !server->lost(); }
 
@@ -136,7 +142,7 @@ private:
     }
 
     void failed() {
-        if (!wanted || status.lost()) return;
+        if (!wanted || status.lost() || ++tries >= kTries) return;
         retrying = true;
         retryAt = Clock::now() + backoff;
         backoff = std::min(backoff * 2, kLongestRetry);
