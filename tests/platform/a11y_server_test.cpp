@@ -91,6 +91,8 @@ protected:
         ASSERT_NE(client, nullptr);
     }
     void TearDown() override {
+        if (reply) dbus_message_unref(reply);
+        reply = nullptr;
         peer.reset();
         client.reset();
         server.reset();
@@ -636,6 +638,42 @@ TEST_F(AtspiOnABus, ADirectClientIsServedPastSilentConnections) {
         setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
     else
         unsetenv("XDG_RUNTIME_DIR");
+}
+
+// Calls of every member of every interface with arguments drawn at random (numbers, strings,
+// variants, structs, arrays; right ones too), on paths good and bad: each is answered, by a
+// reply or an error, and the server still answers as before. Under the sanitizers this is the
+// server's own reading of what libdbus delivers.
+TEST_F(HostileCalls, RandomCallsAreEachAnswered) {
+    const std::string cellPath = pathTo({0, 0, 0});
+    const std::string paths[] = {"/org/a11y/atspi/accessible/root", cellPath, pathTo({0}), pathTo({0, 0}),
+                                 pathTo({0, 0, 1}), "/org/a11y/atspi/cache", "/org/a11y/atspi/accessible/77"};
+    const char* interfaces[] = {"org.a11y.atspi.Accessible", "org.a11y.atspi.Application", "org.a11y.atspi.Component",
+                                "org.a11y.atspi.Action", "org.freedesktop.DBus.Properties", "org.a11y.atspi.Cache"};
+    const char* members[] = {"GetChildAtIndex", "GetChildren", "GetIndexInParent", "GetRelationSet", "GetRole",
+                             "GetRoleName", "GetState", "GetAttributes", "GetApplication", "GetInterfaces",
+                             "GetLocale", "GetApplicationBusAddress", "GetExtents", "GetPosition", "GetSize",
+                             "Contains", "GetAccessibleAtPoint", "GetLayer", "GetAlpha", "ScrollToPoint",
+                             "SetExtents", "GetActions", "DoAction", "GetName", "GetDescription", "GetKeyBinding",
+                             "Get", "GetAll", "Set", "GetItems"};
+    const char kinds[] = "siuvwarIN";
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
+    for (int round = 0; round < 800; ++round) {
+        std::string arguments;
+        for (uint32_t n = next() % 5; n > 0; --n) arguments.push_back(kinds[next() % (sizeof kinds - 1)]);
+        const std::string& path = paths[next() % std::size(paths)];
+        const char* interface = interfaces[next() % std::size(interfaces)];
+        const char* member = members[next() % std::size(members)];
+        DBusMessage* m = ask(path, interface, member, [&](DBusMessageIter* it) { appendArguments(it, arguments); });
+        ASSERT_NE(m, nullptr) << member << "(" << arguments << ") on " << path << ": no answer";
+        const int type = dbus_message_get_type(m);
+        EXPECT_TRUE(type == DBUS_MESSAGE_TYPE_METHOD_RETURN || type == DBUS_MESSAGE_TYPE_ERROR);
+        uint16_t code = 0;
+        while (IDoMethod(w, WM_HANDLEINPUT, &code) != WMHI_LASTMSG) {
+        }
+    }
+    EXPECT_EQ(name(cellPath), "Row 1, column 1, empty");
 }
 
 }  // namespace
