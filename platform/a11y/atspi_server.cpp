@@ -229,7 +229,6 @@ bool AtspiServer::writeProperty(MessageWriter& out, Node node, const std::string
     return false;
 }
 
-
 // One table per interface. A call is answered only when its arguments' signature is exactly the
 // member's: a handler reads arguments that are known to be there and of their types, and a wrong
 // call does nothing at all. A handler returns null, or the name of the error to answer with.

@@ -15,7 +15,8 @@ DBusConnection* keptOpen(const DBusLibrary& dbus, DBusConnection* connection) {
 }
 
 int millisecondsUntil(BusConnection::Clock::time_point when) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(when - BusConnection::Clock::now()).count();
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(when - BusConnection::Clock::now()).count();
     return left < 0 ? 0 : static_cast<int>(left);
 }
 
@@ -30,7 +31,8 @@ std::unique_ptr<BusConnection> BusConnection::open(const DBusLibrary& dbus, cons
     std::unique_ptr<BusConnection> bus(new BusConnection(dbus, connection, Kind::Bus));
     DBusMessage* call = dbus.dbus_message_new_method_call("org.freedesktop.DBus", "/org/freedesktop/DBus",
                                                           "org.freedesktop.DBus", "Hello");
-    if (!call || !dbus.dbus_connection_send_with_reply(connection, call, &bus->hello, DBUS_TIMEOUT_INFINITE) ||
+    if (!call ||
+        !dbus.dbus_connection_send_with_reply(connection, call, &bus->hello, DBUS_TIMEOUT_INFINITE) ||
         !bus->hello) {
         if (call) dbus.dbus_message_unref(call);
         return nullptr;
@@ -81,7 +83,11 @@ std::unique_ptr<BusConnection> BusConnection::adopt(const DBusLibrary& dbus, DBu
 }
 
 BusConnection::BusConnection(const DBusLibrary& library, DBusConnection* opened, Kind what)
-    : dbus(library), connection(opened), watches(library), kind(what), deadline(Clock::now() + kRegisterLimit) {
+    : dbus(library),
+      connection(opened),
+      watches(library),
+      kind(what),
+      deadline(Clock::now() + kRegisterLimit) {
     dbus.dbus_connection_set_watch_functions(connection, WatchList::add, WatchList::remove, WatchList::toggle,
                                              &watches, nullptr);
     addWaitSource(this);

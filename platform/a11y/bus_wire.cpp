@@ -100,8 +100,9 @@ struct Reader {
 
 }  // namespace
 
-std::vector<uint8_t> methodCall(uint32_t serial, const char* destination, const char* path, const char* interface,
-                                const char* member, const std::vector<std::string>& stringArguments, bool autoStart) {
+std::vector<uint8_t> methodCall(uint32_t serial, const char* destination, const char* path,
+                                const char* interface, const char* member,
+                                const std::vector<std::string>& stringArguments, bool autoStart) {
     Writer w;
     w.byte('l');
     w.byte(kMethodCall);
@@ -179,8 +180,9 @@ int enabledIn(const uint8_t* message, size_t length, uint32_t getSerial) {
         const uint32_t on = r.u32();
         return r.bad ? -1 : on != 0;
     }
-    if (h.type != kSignal || h.member != "PropertiesChanged" || h.interface != "org.freedesktop.DBus.Properties" ||
-        h.path != "/org/a11y/bus" || h.signature != "sa{sv}as" || r.string() != "org.a11y.Status")
+    if (h.type != kSignal || h.member != "PropertiesChanged" ||
+        h.interface != "org.freedesktop.DBus.Properties" || h.path != "/org/a11y/bus" ||
+        h.signature != "sa{sv}as" || r.string() != "org.a11y.Status")
         return -1;
     const uint32_t arrayLength = r.u32();
     if (!r.align(8)) return -1;

@@ -19,13 +19,16 @@ constexpr size_t kMaxMessage = 1 << 20;
 constexpr size_t kTooLong = SIZE_MAX;
 
 // A method call with string arguments, little-endian.
-std::vector<uint8_t> methodCall(uint32_t serial, const char* destination, const char* path, const char* interface,
-                                const char* member, const std::vector<std::string>& stringArguments, bool autoStart);
+std::vector<uint8_t> methodCall(uint32_t serial, const char* destination, const char* path,
+                                const char* interface, const char* member,
+                                const std::vector<std::string>& stringArguments, bool autoStart);
 
 // The length of the first whole message in the bytes; 0 while it has not all arrived; kTooLong
 // when it declares more than kMaxMessage.
 size_t messageLength(const uint8_t* bytes, size_t size);
-inline size_t messageLength(const std::vector<uint8_t>& bytes) { return messageLength(bytes.data(), bytes.size()); }
+inline size_t messageLength(const std::vector<uint8_t>& bytes) {
+    return messageLength(bytes.data(), bytes.size());
+}
 
 // A message's header fields; false when they do not read within the message.
 struct Header {

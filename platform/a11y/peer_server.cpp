@@ -31,7 +31,8 @@ void removeStale(const std::string& folder) {
     const std::string prefix = kSocketPrefix;
     while (dirent* entry = readdir(dir)) {
         const std::string name = entry->d_name;
-        if (name.rfind(prefix, 0) != 0 || name.size() == prefix.size() || name.size() > prefix.size() + 10) continue;
+        if (name.rfind(prefix, 0) != 0 || name.size() == prefix.size() || name.size() > prefix.size() + 10)
+            continue;
         if (name.find_first_not_of("0123456789", prefix.size()) != std::string::npos) continue;
         const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
         if (pid <= 0) continue;
@@ -50,7 +51,8 @@ void removeStale(const std::string& folder) {
 // system's temporary one; else none, and clients stay on the bus.
 std::string PeerServer::chooseFolder(bool* made) {
     *made = false;
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && privateFolder(runtime)) return runtime;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && privateFolder(runtime))
+        return runtime;
     const char* temporary = "/tmp";
     const std::string ours = std::string(temporary) + "/pellmark-a11y-" + std::to_string(getuid());
     if (mkdir(ours.c_str(), 0700) == 0 || errno == EEXIST) {
@@ -86,20 +88,25 @@ std::unique_ptr<PeerServer> PeerServer::listen(const DBusLibrary& dbus, Accepted
         unlink(path.c_str());
         return abandon();
     }
-    return std::unique_ptr<PeerServer>(new PeerServer(dbus, server, std::move(accepted), path, made ? folder : ""));
+    return std::unique_ptr<PeerServer>(
+        new PeerServer(dbus, server, std::move(accepted), path, made ? folder : ""));
 }
 
-PeerServer::PeerServer(const DBusLibrary& library, DBusServer* listening, Accepted handOver, std::string socket,
-                       std::string ownFolder)
-    : dbus(library), server(listening), accepted(std::move(handOver)), watches(library),
-      socketPath(std::move(socket)), folder(std::move(ownFolder)) {
+PeerServer::PeerServer(const DBusLibrary& library, DBusServer* listening, Accepted handOver,
+                       std::string socket, std::string ownFolder)
+    : dbus(library),
+      server(listening),
+      accepted(std::move(handOver)),
+      watches(library),
+      socketPath(std::move(socket)),
+      folder(std::move(ownFolder)) {
     if (char* address = dbus.dbus_server_get_address(server)) {
         where = address;
         dbus.dbus_free(address);
     }
     dbus.dbus_server_set_new_connection_function(server, newConnection, this, nullptr);
-    dbus.dbus_server_set_watch_functions(server, WatchList::add, WatchList::remove, WatchList::toggle, &watches,
-                                         nullptr);
+    dbus.dbus_server_set_watch_functions(server, WatchList::add, WatchList::remove, WatchList::toggle,
+                                         &watches, nullptr);
     addWaitSource(this);
 }
 

@@ -26,7 +26,8 @@ std::string unescape(const std::string& value) {
     std::string plain;
     for (size_t i = 0; i < value.size(); ++i) {
         unsigned code = 0;
-        if (value[i] == '%' && i + 2 < value.size() && std::sscanf(value.c_str() + i + 1, "%2x", &code) == 1) {
+        if (value[i] == '%' && i + 2 < value.size() &&
+            std::sscanf(value.c_str() + i + 1, "%2x", &code) == 1) {
             plain.push_back(static_cast<char>(code));
             i += 2;
         } else {
@@ -65,7 +66,8 @@ std::vector<Target> socketsOf(const std::string& addresses) {
         std::memcpy(where.sun_path + offset, path.data(), path.size());
         Target target{};
         std::memcpy(&target.address, &where, sizeof where);
-        target.size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + path.size() + (abstract ? 0 : 1));
+        target.size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + path.size() +
+                                             (abstract ? 0 : 1));
         found.push_back(target);
     }
     return found;
@@ -91,7 +93,8 @@ int millisecondsUntil(StatusWatch::Clock::time_point when) {
 
 }  // namespace
 
-std::unique_ptr<StatusWatch> StatusWatch::connect(const std::string& address, std::function<void(bool)> changed) {
+std::unique_ptr<StatusWatch> StatusWatch::connect(const std::string& address,
+                                                  std::function<void(bool)> changed) {
     std::vector<Target> targets = socketsOf<Target>(address);
     if (targets.empty()) return nullptr;
     std::unique_ptr<StatusWatch> watch(new StatusWatch(std::move(targets), std::move(changed)));
@@ -255,16 +258,18 @@ void StatusWatch::readAll() {
                 send(wire::methodCall(serial(), kBus, kBusPath, kBus, "Hello", {}, true));
                 // The setting's changes, and who owns the launcher's name: only its owner is
                 // heard on the setting. Both before the Get, so that no change falls between.
-                send(wire::methodCall(serial(), kBus, kBusPath, kBus, "AddMatch",
-                                      {"type='signal',sender='org.a11y.Bus',path='/org/a11y/bus',"
-                                       "interface='org.freedesktop.DBus.Properties',member='PropertiesChanged',"
-                                       "arg0='org.a11y.Status'"},
-                                      true));
-                send(wire::methodCall(serial(), kBus, kBusPath, kBus, "AddMatch",
-                                      {"type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',"
-                                       "interface='org.freedesktop.DBus',member='NameOwnerChanged',"
-                                       "arg0='org.a11y.Bus'"},
-                                      true));
+                send(wire::methodCall(
+                    serial(), kBus, kBusPath, kBus, "AddMatch",
+                    {"type='signal',sender='org.a11y.Bus',path='/org/a11y/bus',"
+                     "interface='org.freedesktop.DBus.Properties',member='PropertiesChanged',"
+                     "arg0='org.a11y.Status'"},
+                    true));
+                send(wire::methodCall(
+                    serial(), kBus, kBusPath, kBus, "AddMatch",
+                    {"type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',"
+                     "interface='org.freedesktop.DBus',member='NameOwnerChanged',"
+                     "arg0='org.a11y.Bus'"},
+                    true));
                 askSetting();
                 if (fd < 0) return;
                 continue;
@@ -291,8 +296,9 @@ void StatusWatch::handle(const uint8_t* message, size_t length) {
     wire::Header h;
     if (!wire::readHeader(message, length, &h)) return;
     std::vector<std::string> strings;
-    if (h.type == wire::kSignal && h.sender == kBus && h.member == "NameOwnerChanged" && h.interface == kBus &&
-        wire::stringsIn(message, length, h, 3, &strings) && h.signature == "sss" && strings[0] == kLauncher) {
+    if (h.type == wire::kSignal && h.sender == kBus && h.member == "NameOwnerChanged" &&
+        h.interface == kBus && wire::stringsIn(message, length, h, 3, &strings) && h.signature == "sss" &&
+        strings[0] == kLauncher) {
         // A launcher started anew may hold another setting: it is asked again.
         owner = strings[2];
         if (!owner.empty()) askSetting();

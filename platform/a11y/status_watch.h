@@ -26,7 +26,8 @@ public:
     // It then asks for org.a11y.Status.IsEnabled without starting the bus launcher, and follows
     // its changes; each answer and change goes to `changed`. Null when the address names no
     // socket to try.
-    static std::unique_ptr<StatusWatch> connect(const std::string& address, std::function<void(bool)> changed);
+    static std::unique_ptr<StatusWatch> connect(const std::string& address,
+                                                std::function<void(bool)> changed);
     ~StatusWatch() override;
 
     // Asks the bus launcher for the accessibility bus's address; `answered` hears it once (an

@@ -422,13 +422,15 @@ protected:
         }
         // Extreme indexes are answered, with the null object.
         for (dbus_int32_t index : {INT32_MIN, -1, 2, INT32_MAX}) {
-            DBusMessage* m = ask(pathTo({0, 0}), kAccessible, "GetChildAtIndex",
-                                 [&](DBusMessageIter* it) { dbus_message_iter_append_basic(it, DBUS_TYPE_INT32, &index); });
+            DBusMessage* m = ask(pathTo({0, 0}), kAccessible, "GetChildAtIndex", [&](DBusMessageIter* it) {
+                dbus_message_iter_append_basic(it, DBUS_TYPE_INT32, &index);
+            });
             EXPECT_EQ(paths(m), std::vector<std::string>{"/org/a11y/atspi/null"}) << index;
         }
         // Nothing was set, and the server answers as before; the registry's own Set still works.
         auto id = [&] {
-            DBusMessage* m = ask(root, kProperties, "Get", [](DBusMessageIter* it) { appendArguments(it, "sI"); });
+            DBusMessage* m =
+                ask(root, kProperties, "Get", [](DBusMessageIter* it) { appendArguments(it, "sI"); });
             DBusMessageIter top, value;
             dbus_int32_t number = -1;
             if (signature(m) != "v" || !dbus_message_iter_init(m, &top)) return -2;
@@ -439,8 +441,9 @@ protected:
         };
         EXPECT_EQ(id(), 0);
         EXPECT_EQ(name(cellPath), "Row 1, column 1, empty");
-        EXPECT_EQ(errorName(ask(root, kProperties, "Set", [](DBusMessageIter* it) { appendArguments(it, "sIw"); })),
-                  "");
+        EXPECT_EQ(
+            errorName(ask(root, kProperties, "Set", [](DBusMessageIter* it) { appendArguments(it, "sIw"); })),
+            "");
         EXPECT_EQ(id(), 77);
     }
 };
@@ -453,8 +456,8 @@ TEST_F(HostileCalls, OnTheDirectSocketEachGetsAnErrorAndDoesNothing) {
     const char* before = getenv("XDG_RUNTIME_DIR");
     const std::string saved = before ? before : "";
     setenv("XDG_RUNTIME_DIR", folder, 1);
-    const std::string address =
-        text(ask("/org/a11y/atspi/accessible/root", "org.a11y.atspi.Application", "GetApplicationBusAddress"));
+    const std::string address = text(
+        ask("/org/a11y/atspi/accessible/root", "org.a11y.atspi.Application", "GetApplicationBusAddress"));
     DBusError error;
     dbus_error_init(&error);
     DBusConnection* direct = dbus_connection_open_private(address.c_str(), &error);
@@ -555,8 +558,8 @@ TEST_F(AtspiOnABus, TheDirectSocketLiesOnlyInAFolderOfTheUsersOwn) {
         ASSERT_NE(bus, nullptr);
         serverName = bus->uniqueName();
         server = std::make_unique<AtspiServer>(std::move(bus));
-        const std::string address =
-            text(ask("/org/a11y/atspi/accessible/root", "org.a11y.atspi.Application", "GetApplicationBusAddress"));
+        const std::string address = text(
+            ask("/org/a11y/atspi/accessible/root", "org.a11y.atspi.Application", "GetApplicationBusAddress"));
         const std::string path = ownFolder + "/pellmark-a11y-" + std::to_string(getpid());
         EXPECT_EQ(address.substr(0, address.find(',')), "unix:path=" + path) << "mode " << std::oct << c.mode;
         struct stat info {};
@@ -582,8 +585,8 @@ TEST_F(AtspiOnABus, TheDirectSocketLiesOnlyInAFolderOfTheUsersOwn) {
     auto bus = BusConnection::atAddress(*dbus, daemon->address());
     serverName = bus->uniqueName();
     server = std::make_unique<AtspiServer>(std::move(bus));
-    const std::string address =
-        text(ask("/org/a11y/atspi/accessible/root", "org.a11y.atspi.Application", "GetApplicationBusAddress"));
+    const std::string address = text(
+        ask("/org/a11y/atspi/accessible/root", "org.a11y.atspi.Application", "GetApplicationBusAddress"));
     EXPECT_EQ(address.substr(0, address.find(',')),
               std::string("unix:path=") + shared + "/pellmark-a11y-" + std::to_string(getpid()));
     server.reset();
@@ -646,16 +649,46 @@ TEST_F(AtspiOnABus, ADirectClientIsServedPastSilentConnections) {
 // server's own reading of what libdbus delivers.
 TEST_F(HostileCalls, RandomCallsAreEachAnswered) {
     const std::string cellPath = pathTo({0, 0, 0});
-    const std::string paths[] = {"/org/a11y/atspi/accessible/root", cellPath, pathTo({0}), pathTo({0, 0}),
-                                 pathTo({0, 0, 1}), "/org/a11y/atspi/cache", "/org/a11y/atspi/accessible/77"};
-    const char* interfaces[] = {"org.a11y.atspi.Accessible", "org.a11y.atspi.Application", "org.a11y.atspi.Component",
-                                "org.a11y.atspi.Action", "org.freedesktop.DBus.Properties", "org.a11y.atspi.Cache"};
-    const char* members[] = {"GetChildAtIndex", "GetChildren", "GetIndexInParent", "GetRelationSet", "GetRole",
-                             "GetRoleName", "GetState", "GetAttributes", "GetApplication", "GetInterfaces",
-                             "GetLocale", "GetApplicationBusAddress", "GetExtents", "GetPosition", "GetSize",
-                             "Contains", "GetAccessibleAtPoint", "GetLayer", "GetAlpha", "ScrollToPoint",
-                             "SetExtents", "GetActions", "DoAction", "GetName", "GetDescription", "GetKeyBinding",
-                             "Get", "GetAll", "Set", "GetItems"};
+    const std::string paths[] = {"/org/a11y/atspi/accessible/root",
+                                 cellPath,
+                                 pathTo({0}),
+                                 pathTo({0, 0}),
+                                 pathTo({0, 0, 1}),
+                                 "/org/a11y/atspi/cache",
+                                 "/org/a11y/atspi/accessible/77"};
+    const char* interfaces[] = {"org.a11y.atspi.Accessible",       "org.a11y.atspi.Application",
+                                "org.a11y.atspi.Component",        "org.a11y.atspi.Action",
+                                "org.freedesktop.DBus.Properties", "org.a11y.atspi.Cache"};
+    const char* members[] = {"GetChildAtIndex",
+                             "GetChildren",
+                             "GetIndexInParent",
+                             "GetRelationSet",
+                             "GetRole",
+                             "GetRoleName",
+                             "GetState",
+                             "GetAttributes",
+                             "GetApplication",
+                             "GetInterfaces",
+                             "GetLocale",
+                             "GetApplicationBusAddress",
+                             "GetExtents",
+                             "GetPosition",
+                             "GetSize",
+                             "Contains",
+                             "GetAccessibleAtPoint",
+                             "GetLayer",
+                             "GetAlpha",
+                             "ScrollToPoint",
+                             "SetExtents",
+                             "GetActions",
+                             "DoAction",
+                             "GetName",
+                             "GetDescription",
+                             "GetKeyBinding",
+                             "Get",
+                             "GetAll",
+                             "Set",
+                             "GetItems"};
     const char kinds[] = "siuvwarIN";
     uint32_t seed = 12345;
     auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
@@ -665,15 +698,95 @@ TEST_F(HostileCalls, RandomCallsAreEachAnswered) {
         const std::string& path = paths[next() % std::size(paths)];
         const char* interface = interfaces[next() % std::size(interfaces)];
         const char* member = members[next() % std::size(members)];
-        DBusMessage* m = ask(path, interface, member, [&](DBusMessageIter* it) { appendArguments(it, arguments); });
+        DBusMessage* m =
+            ask(path, interface, member, [&](DBusMessageIter* it) { appendArguments(it, arguments); });
         ASSERT_NE(m, nullptr) << member << "(" << arguments << ") on " << path << ": no answer";
         const int type = dbus_message_get_type(m);
         EXPECT_TRUE(type == DBUS_MESSAGE_TYPE_METHOD_RETURN || type == DBUS_MESSAGE_TYPE_ERROR);
         uint16_t code = 0;
-        while (IDoMethod(w, WM_HANDLEINPUT, &code) != WMHI_LASTMSG) {
-        }
+        while (IDoMethod(w, WM_HANDLEINPUT, &code) != WMHI_LASTMSG) {}
     }
     EXPECT_EQ(name(cellPath), "Row 1, column 1, empty");
+}
+
+// Whoever holds the registry's name answers Embed: a reply of the wrong shape is not read (it
+// once crashed the game), and the application's parent stays the registry's usual one; a right
+// one is taken.
+struct FakeRegistry {
+    const char* answer;  // "string", "empty", "error" or "reference"
+    bool asked = false;
+    static DBusHandlerResult filter(DBusConnection* connection, DBusMessage* message, void* self) {
+        auto* registry = static_cast<FakeRegistry*>(self);
+        if (!dbus_message_is_method_call(message, "org.a11y.atspi.Socket", "Embed"))
+            return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
+        registry->asked = true;
+        const std::string kind = registry->answer;
+        DBusMessage* reply = kind == "error" ? dbus_message_new_error(message, DBUS_ERROR_FAILED, "no")
+                                             : dbus_message_new_method_return(message);
+        DBusMessageIter it, pair;
+        dbus_message_iter_init_append(reply, &it);
+        const char* bus = ":1.4242";
+        const char* path = "/org/a11y/atspi/accessible/desktop";
+        if (kind == "string") dbus_message_iter_append_basic(&it, DBUS_TYPE_STRING, &bus);
+        if (kind == "reference") {
+            dbus_message_iter_open_container(&it, DBUS_TYPE_STRUCT, nullptr, &pair);
+            dbus_message_iter_append_basic(&pair, DBUS_TYPE_STRING, &bus);
+            dbus_message_iter_append_basic(&pair, DBUS_TYPE_OBJECT_PATH, &path);
+            dbus_message_iter_close_container(&it, &pair);
+        }
+        dbus_connection_send(connection, reply, nullptr);
+        dbus_message_unref(reply);
+        return DBUS_HANDLER_RESULT_HANDLED;
+    }
+};
+
+TEST_F(AtspiOnABus, TheRegistrysAnswerIsReadOnlyInItsShape) {
+    DBusError error;
+    dbus_error_init(&error);
+    ASSERT_EQ(dbus_bus_request_name(client->get(), "org.a11y.atspi.Registry", 0, &error),
+              DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER);
+    struct Case {
+        const char* answer;
+        const char* parentBus;
+        const char* parentPath;
+    };
+    for (const Case& c : {Case{"string", "org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root"},
+                          Case{"empty", "org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root"},
+                          Case{"error", "org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root"},
+                          Case{"reference", ":1.4242", "/org/a11y/atspi/accessible/desktop"}}) {
+        FakeRegistry registry{c.answer};
+        dbus_connection_add_filter(client->get(), FakeRegistry::filter, &registry, nullptr);
+        server.reset();
+        auto bus = BusConnection::atAddress(*dbus, daemon->address());
+        ASSERT_NE(bus, nullptr);
+        serverName = bus->uniqueName();
+        server = std::make_unique<AtspiServer>(std::move(bus));
+        // The answer to Embed arrives while the test's calls wait for their own.
+        for (int i = 0; i < 3; ++i) name("/org/a11y/atspi/accessible/root");
+        DBusMessage* m = ask("/org/a11y/atspi/accessible/root", "org.freedesktop.DBus.Properties", "Get",
+                             [](DBusMessageIter* it) {
+                                 const char* interface = "org.a11y.atspi.Accessible";
+                                 const char* property = "Parent";
+                                 dbus_message_iter_append_basic(it, DBUS_TYPE_STRING, &interface);
+                                 dbus_message_iter_append_basic(it, DBUS_TYPE_STRING, &property);
+                             });
+        EXPECT_TRUE(registry.asked) << c.answer;
+        ASSERT_EQ(signature(m), "v") << c.answer;
+        DBusMessageIter it, value, pair;
+        dbus_message_iter_init(m, &it);
+        dbus_message_iter_recurse(&it, &value);
+        ASSERT_EQ(dbus_message_iter_get_arg_type(&value), DBUS_TYPE_STRUCT);
+        dbus_message_iter_recurse(&value, &pair);
+        const char* parentName = nullptr;
+        const char* path = nullptr;
+        dbus_message_iter_get_basic(&pair, &parentName);
+        dbus_message_iter_next(&pair);
+        dbus_message_iter_get_basic(&pair, &path);
+        EXPECT_STREQ(parentName, c.parentBus) << c.answer;
+        EXPECT_STREQ(path, c.parentPath) << c.answer;
+        EXPECT_EQ(name(pathTo({0, 0, 0})), "Row 1, column 1, empty") << c.answer;
+        dbus_connection_remove_filter(client->get(), FakeRegistry::filter, &registry);
+    }
 }
 
 }  // namespace

@@ -51,8 +51,8 @@ int read(const std::vector<uint8_t>& message) {
 
 TEST(AccessibilityStatus, OurCallsAreWholeMessagesAndOnlyWhole) {
     const std::vector<uint8_t> call =
-        wire::methodCall(kGet, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties",
-                                "Get", {"org.a11y.Status", "IsEnabled"}, false);
+        wire::methodCall(kGet, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Get",
+                         {"org.a11y.Status", "IsEnabled"}, false);
     EXPECT_EQ(call[0], 'l');
     EXPECT_EQ(call[1], 1);  // a method call
     EXPECT_EQ(call[2], 2);  // that starts no service
@@ -127,7 +127,8 @@ TEST(AccessibilityStatus, LengthsNearFourGigabytesNeitherWrapNorRead) {
         std::vector<uint8_t> declared = bytes;
         for (int i = 0; i < 4; ++i) declared[4 + i] = static_cast<uint8_t>(huge >> (8 * i));
         EXPECT_EQ(wire::messageLength(declared), wire::kTooLong) << huge;
-        for (int i = 0; i < 4; ++i) declared[4 + i] = 0, declared[12 + i] = static_cast<uint8_t>(huge >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            declared[4 + i] = 0, declared[12 + i] = static_cast<uint8_t>(huge >> (8 * i));
         EXPECT_EQ(wire::messageLength(declared), wire::kTooLong) << huge;
         EXPECT_FALSE(wire::readHeader(declared.data(), declared.size(), &header)) << huge;
     }

@@ -6,8 +6,8 @@
 
 #include "support/wire_message.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -70,7 +70,9 @@ protected:
         ssize_t n;
         while ((n = read(peer, buffer, sizeof buffer)) > 0) written.append(buffer, static_cast<size_t>(n));
     }
-    void write(const std::string& bytes) { ASSERT_EQ(::write(peer, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+    void write(const std::string& bytes) {
+        ASSERT_EQ(::write(peer, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    }
     void write(const std::vector<uint8_t>& bytes) { write(std::string(bytes.begin(), bytes.end())); }
     // Authentication; then the serial of every Get and GetAddress the watch sent so far.
     void authenticate() {
@@ -199,7 +201,8 @@ TEST_F(FakeSessionBus, TheSettingIsHeardOnlyFromTheLaunchersOwner) {
 TEST_F(FakeSessionBus, ABusThatStallsIsGivenUpOnWithinTheLimit) {
     const auto start = Clock::now();
     std::chrono::milliseconds longest{0};
-    while (!watch->lost() && Clock::now() - start < std::chrono::seconds(8)) longest = std::max(longest, turn(10000));
+    while (!watch->lost() && Clock::now() - start < std::chrono::seconds(8))
+        longest = std::max(longest, turn(10000));
     const auto took = Clock::now() - start;
     EXPECT_TRUE(watch->lost());
     EXPECT_GE(took, StatusWatch::kStartLimit - std::chrono::milliseconds(10));
