@@ -58,7 +58,8 @@ void BusConnection::helloReply(DBusPendingCall* call, void* self) {
         if (name && *name == ':' && dbus.dbus_bus_set_unique_name(bus->connection, name)) bus->ready_ = true;
     }
     if (reply) dbus.dbus_message_unref(reply);
-    if (!bus->ready_) bus->drop();
+    // Dropped once the dispatch that brought the answer is over.
+    if (!bus->ready_) bus->refused = true;
 }
 
 std::unique_ptr<BusConnection> BusConnection::atAddress(const DBusLibrary& dbus, const std::string& address) {
@@ -145,7 +146,7 @@ void BusConnection::checkConnected() {
     // Registration, or a peer's authentication, took too long: a bus that stalls makes
     // accessibility late, never the game; a silent client gives its place up.
     const bool waiting = kind == Kind::Bus ? !ready_ : !authenticated();
-    if (waiting && Clock::now() >= deadline) drop();
+    if (refused || (waiting && Clock::now() >= deadline)) drop();
 }
 
 bool BusConnection::prepare(std::vector<pollfd>& fds) {

@@ -66,6 +66,7 @@ private:
     Kind kind;
     bool gone = false;
     bool ready_ = false;
+    bool refused = false;  // the bus answered Hello with something else than a name
     DBusPendingCall* hello = nullptr;
     Clock::time_point deadline;
 };

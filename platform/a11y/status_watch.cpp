@@ -141,9 +141,14 @@ void StatusWatch::connected() {
     flush();
 }
 
+// Nothing more will be heard: a question still open is answered with nothing.
 void StatusWatch::giveUp() {
     closeConnection();
     nextTarget = targets.size();
+    if (auto answer = std::move(addressAnswered)) {
+        addressAnswered = nullptr;
+        answer("");
+    }
 }
 
 void StatusWatch::closeConnection() {
@@ -311,7 +316,9 @@ void StatusWatch::handle(const uint8_t* message, size_t length) {
         if (h.type == wire::kMethodReturn && h.sender == owner && !owner.empty() && h.signature == "s" &&
             wire::stringsIn(message, length, h, 1, &strings))
             address = strings[0];
-        if (auto answer = std::move(addressAnswered)) answer(address);
+        auto answer = std::move(addressAnswered);
+        addressAnswered = nullptr;
+        if (answer) answer(address);
         return;
     }
     if (reply && h.replySerial == getSerial && getSerial != 0) {
