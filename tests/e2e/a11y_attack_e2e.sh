@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End to end: the installed game under attack from its buses and from clients of its own socket,
 # each attack followed by real clicks on Xvfb that must be answered within 1 s:
-#   session buses that close after OK, stall, or dribble: the first window within 3 s;
+#   session buses that close after OK, stall, dribble, or never accept (a full listen queue): the
+#   first window within 3 s;
 #   the accessibility bus's daemon stopped while accessibility turns on: clicks answered, and the
 #   game registered once the daemon resumes;
 #   1,200 idle connections, unread replies and partial messages on the game's socket: memory
@@ -45,7 +46,7 @@ click_answered() {
 }
 
 # --- Broken session buses: the game opens its window at once and plays.
-for mode in close stall dribble; do
+for mode in close stall dribble full; do
   bus=$work/bus-$mode
   python3 "$attacker" bus "$mode" "$bus" &
   e2e_pids+=("$!")

@@ -4,7 +4,8 @@
 # and D-Bus's wire format written by hand, so that nothing on this side is polite.
 #   a11y_attacker.py bus MODE PATH        a session bus at PATH that, after the client's AUTH line,
 #                                         closes after OK (close), never answers (stall), or sends
-#                                         OK a byte every 0.9 s (dribble); runs until killed
+#                                         OK a byte every 0.9 s (dribble); or one that never accepts,
+#                                         its listen queue filled (full); runs until killed
 #   a11y_attacker.py idle PATH N          N connections that send nothing; prints "held N"; until killed
 #   a11y_attacker.py unread PATH N        authenticates and sends N GetItems calls, never reading;
 #                                         prints how many bytes it could write before the game closed it
@@ -86,8 +87,20 @@ def fake_bus(mode, path):
         pass
     server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
     server.bind(path)
-    server.listen(16)
     held = []
+    if mode == "full":
+        server.listen(1)
+        while True:
+            s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            s.setblocking(False)
+            try:
+                s.connect(path)
+            except BlockingIOError:
+                break
+            held.append(s)
+        while True:
+            time.sleep(60)
+    server.listen(16)
     while True:
         client, _ = server.accept()
         held.append(client)
