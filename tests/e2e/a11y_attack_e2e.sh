@@ -66,12 +66,12 @@ done
 
 # --- The accessibility bus's daemon stopped while accessibility turns on.
 start_a11y_bus
+launcher=${e2e_pids[-1]}  # ours: the one start_a11y_bus started, never another test's
 set_a11y_enabled false
 runtime=$work/runtime
 mkdir -m 700 "$runtime"
 start_game env XDG_RUNTIME_DIR="$runtime" "$game"
 moves=0
-launcher=$(pgrep -f -n at-spi-bus-launcher)
 a11y_daemon=$(pgrep -P "$launcher" dbus-daemon | head -n1)
 [ -n "$a11y_daemon" ] || fail "no accessibility bus daemon under the launcher $launcher"
 kill -STOP "$a11y_daemon"
