@@ -1,6 +1,7 @@
 // The AT-SPI server's answers on a real bus: a private dbus-daemon, the server on one connection
 // and a client on another, both serviced by the program's own wait. Reply signatures, names,
-// the click action and errors, as a screen reader's library reads them.
+// the click action and errors, as a screen reader's library reads them; hostile and random calls;
+// registering on a stopped bus; the registry's answer; the direct socket's folder and limits.
 #include "toolkit_fixture.h"
 
 #include "platform/a11y/atspi_server.h"
