@@ -2,6 +2,8 @@
 // without waiting, and the limits on what a connection may hold.
 #include "platform/a11y/bus_connection.h"
 
+#include "platform/a11y/unix_address.h"
+
 namespace {
 
 // Both reached through private connections, so that nothing else in the process can close them
@@ -23,6 +25,10 @@ int millisecondsUntil(BusConnection::Clock::time_point when) {
 }  // namespace
 
 std::unique_ptr<BusConnection> BusConnection::open(const DBusLibrary& dbus, const std::string& address) {
+    // libdbus connects with a blocking connect(), which a local socket takes at once unless its
+    // listen queue is full (a stopped or flooded bus daemon): that is found out first, without
+    // waiting, and counts as a failed try.
+    if (!acceptsConnections(address)) return nullptr;
     DBusError error;
     dbus.dbus_error_init(&error);
     DBusConnection* connection = keptOpen(dbus, dbus.dbus_connection_open_private(address.c_str(), &error));

@@ -4,6 +4,7 @@
 #include "platform/a11y/status_watch.h"
 
 #include "platform/a11y/bus_wire.h"
+#include "platform/a11y/unix_address.h"
 
 #include <fcntl.h>
 #include <sys/un.h>
@@ -21,57 +22,6 @@ constexpr const char* kBus = "org.freedesktop.DBus";
 constexpr const char* kBusPath = "/org/freedesktop/DBus";
 constexpr const char* kLauncher = "org.a11y.Bus";
 constexpr const char* kLauncherPath = "/org/a11y/bus";
-
-std::string unescape(const std::string& value) {
-    std::string plain;
-    for (size_t i = 0; i < value.size(); ++i) {
-        unsigned code = 0;
-        if (value[i] == '%' && i + 2 < value.size() &&
-            std::sscanf(value.c_str() + i + 1, "%2x", &code) == 1) {
-            plain.push_back(static_cast<char>(code));
-            i += 2;
-        } else {
-            plain.push_back(value[i]);
-        }
-    }
-    return plain;
-}
-
-// The sockets of the unix addresses in the list, in order.
-template <typename Target>
-std::vector<Target> socketsOf(const std::string& addresses) {
-    std::vector<Target> found;
-    size_t start = 0;
-    while (start < addresses.size()) {
-        size_t end = addresses.find(';', start);
-        if (end == std::string::npos) end = addresses.size();
-        const std::string address = addresses.substr(start, end - start);
-        start = end + 1;
-        if (address.rfind("unix:", 0) != 0) continue;
-        std::string path;
-        bool abstract = false;
-        size_t at = 5;
-        while (at < address.size()) {
-            size_t comma = address.find(',', at);
-            if (comma == std::string::npos) comma = address.size();
-            const std::string pair = address.substr(at, comma - at);
-            at = comma + 1;
-            if (pair.rfind("path=", 0) == 0) path = unescape(pair.substr(5)), abstract = false;
-            if (pair.rfind("abstract=", 0) == 0) path = unescape(pair.substr(9)), abstract = true;
-        }
-        sockaddr_un where{};
-        where.sun_family = AF_UNIX;
-        const size_t offset = abstract ? 1 : 0;
-        if (path.empty() || path.size() + offset >= sizeof where.sun_path) continue;
-        std::memcpy(where.sun_path + offset, path.data(), path.size());
-        Target target{};
-        std::memcpy(&target.address, &where, sizeof where);
-        target.size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + path.size() +
-                                             (abstract ? 0 : 1));
-        found.push_back(target);
-    }
-    return found;
-}
 
 // EXTERNAL authentication's first line: our user id, in hexadecimal digits of its decimal form.
 std::string externalAuth() {
@@ -95,7 +45,7 @@ int millisecondsUntil(StatusWatch::Clock::time_point when) {
 
 std::unique_ptr<StatusWatch> StatusWatch::connect(const std::string& address,
                                                   std::function<void(bool)> changed) {
-    std::vector<Target> targets = socketsOf<Target>(address);
+    std::vector<Target> targets = unixSockets(address);
     if (targets.empty()) return nullptr;
     std::unique_ptr<StatusWatch> watch(new StatusWatch(std::move(targets), std::move(changed)));
     watch->tryNext();

@@ -3,9 +3,8 @@
 // accessibility off loads no bus library at all.
 #pragma once
 
+#include "platform/a11y/unix_address.h"
 #include "platform/toolkit/wait_source.h"
-
-#include <sys/socket.h>
 
 #include <chrono>
 #include <cstdint>
@@ -42,10 +41,7 @@ public:
 
 private:
     enum class Stage { Connecting, Authenticating, Running };
-    struct Target {
-        sockaddr_storage address;
-        socklen_t size;
-    };
+    using Target = UnixSocket;
 
     StatusWatch(std::vector<Target> targets, std::function<void(bool)> changed);
     void tryNext();

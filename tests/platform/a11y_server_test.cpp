@@ -519,6 +519,36 @@ TEST_F(AtspiOnABus, RegisteringOnAStoppedBusNeverWaits) {
     EXPECT_GE(Clock::now() - stalledAt, BusConnection::kRegisterLimit - std::chrono::milliseconds(60));
 }
 
+// A bus whose listen queue is full would hold libdbus's connect(): the try fails at once instead.
+TEST_F(AtspiOnABus, ABusWithAFullListenQueueIsNotWaitedFor) {
+    char folder[] = "/tmp/pellmark-full-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/bus";
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un where{};
+    where.sun_family = AF_UNIX;
+    std::snprintf(where.sun_path, sizeof where.sun_path, "%s", path.c_str());
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&where), sizeof where), 0);
+    ASSERT_EQ(listen(listener, 0), 0);
+    std::vector<int> queued;
+    for (int i = 0; i < 64; ++i) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0) {
+            close(fd);
+            break;
+        }
+        queued.push_back(fd);
+    }
+    ASSERT_LT(queued.size(), 64u) << "the listen queue never filled";
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(BusConnection::open(*dbus, "unix:path=" + path), nullptr);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+    for (int fd : queued) close(fd);
+    close(listener);
+    unlink(path.c_str());
+    rmdir(folder);
+}
+
 // Where the direct socket goes: the runtime folder only when it is the user's alone; otherwise a
 // 0700 folder of ours, never the shared one; a socket a killed run left behind is removed by the
 // next start, and the socket goes with the server.
