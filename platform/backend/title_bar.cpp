@@ -33,6 +33,38 @@ TitleBar::Place TitleBar::placeOf(int x, int y) const {
     return closeGadget().contains(x, y) ? Place::Close : Place::Bar;
 }
 
+BarPress::Owner BarPress::begin(const TitleBar& bar, int x, int y, int button) {
+    const TitleBar::Place place = bar.placeOf(x, y);
+    owner_ = place == TitleBar::Place::Content                ? Owner::Content
+             : place == TitleBar::Place::Close && button == 1 ? Owner::Close
+                                                              : Owner::Bar;
+    closeLit_ = owner_ == Owner::Close;
+    return owner_;
+}
+
+std::optional<bool> BarPress::follow(const TitleBar& bar, int x, int y) {
+    if (owner_ != Owner::Close) return std::nullopt;
+    const bool over = bar.placeOf(x, y) == TitleBar::Place::Close;
+    if (over == closeLit_) return std::nullopt;
+    closeLit_ = over;
+    return over;
+}
+
+bool BarPress::releaseClose() {
+    if (owner_ != Owner::Close) return false;
+    const bool closes = closeLit_;
+    closeLit_ = false;
+    owner_ = Owner::Bar;
+    return closes;
+}
+
+bool BarPress::end() {
+    const bool lit = closeLit_;
+    owner_ = Owner::None;
+    closeLit_ = false;
+    return lit;
+}
+
 void drawTitleBar(Canvas& bar, const std::string& title, bool closePressed, int scale) {
     const int s = std::max(scale, 1);
     const Rect all{0, 0, bar.width, bar.height};

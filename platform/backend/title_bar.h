@@ -3,6 +3,7 @@
 
 #include "platform/draw/canvas.h"
 
+#include <optional>
 #include <string>
 
 // Where things are on a window that carries our bar: the strip on top with the close gadget at
@@ -24,6 +25,33 @@ struct TitleBar {
     // Anything below the bar is content, also beyond the surface while a press holds the pointer.
     Place placeOf(int x, int y) const;
     int contentY(int surfaceY) const { return surfaceY - height; }
+};
+
+// A press on a window that carries our bar, as the Wayland and the page back ends both follow it:
+// where the first button went down decides who owns the press. The close gadget is lit while a
+// press that began on it is over it; its release there closes the window.
+class BarPress {
+public:
+    enum class Owner { None, Content, Bar, Close };
+
+    // The first button goes down at (x, y), the window's pixels: the content's below the bar, the
+    // close gadget's for the left button (1) on it, else the bar's (a move, for the left button).
+    Owner begin(const TitleBar& bar, int x, int y, int button);
+    // The pointer is at (x, y) while the press holds: the close gadget's new look (lit or not)
+    // where it changes.
+    std::optional<bool> follow(const TitleBar& bar, int x, int y);
+    // The left button of a press on the close gadget goes up: true where that closes the window
+    // (the gadget was lit). The press stays the bar's for any other button still down.
+    bool releaseClose();
+    // The press ends (all buttons up, the pointer taken, the window gone): true where the gadget
+    // was lit and must be drawn raised again.
+    bool end();
+
+    Owner owner() const { return owner_; }
+
+private:
+    Owner owner_ = Owner::None;
+    bool closeLit_ = false;
 };
 
 // The bar in the toolkit's look, filling the canvas (which has the bar's size): grey strip,

@@ -47,15 +47,13 @@ public:
     DisplayHandle window() const { return window_; }
 
 private:
-    enum class Owner { None, Content, Bar, Close };
-
     PointerAction report(DisplayEvent::Kind kind, const TitleBar& bar, int button = 0) const;
-    void release();
+    // The press ends: true where the close gadget was lit.
+    bool release();
 
     DisplayHandle window_ = 0;
     int x_ = 0;
     int y_ = 0;
-    Owner owner_ = Owner::None;  // where the press that holds the buttons began
-    int held_ = 0;               // buttons down since then
-    bool closeLit_ = false;      // the close gadget is drawn pressed
+    BarPress press_;  // where the press that holds the buttons began
+    int held_ = 0;    // buttons down since then
 };

@@ -157,3 +157,60 @@ TEST_F(TitleBarPixels, AtScaleTwoEverythingIsTwiceAsLarge) {
 }
 
 }  // namespace
+
+namespace {
+
+// The press that both the Wayland and the page back ends follow on a window with our bar.
+TEST(TitleBarPress, TheCloseGadgetLightsWhileThePressIsOverItAndClosesOnlyThere) {
+    using Owner = BarPress::Owner;
+    const Rect gadget = kBar.closeGadget();
+    const int gx = gadget.x + 2, gy = gadget.y + 2;
+    struct Move {
+        int x, y;
+    };
+    struct Case {
+        std::string name;
+        int x, y, button;
+        Owner owner;
+        std::vector<Move> moves;
+        std::vector<bool> looks;  // the gadget's looks as they change
+        bool closes;
+    };
+    const std::vector<Case> cases{
+        {"left on the gadget, let go there", gx, gy, 1, Owner::Close, {{gx + 1, gy}}, {}, true},
+        {"left on the gadget, let go beside it", gx, gy, 1, Owner::Close, {{10, 5}}, {false}, false},
+        {"off the gadget and back",
+         gx,
+         gy,
+         1,
+         Owner::Close,
+         {{10, 5}, {20, 5}, {gx, gy}},
+         {false, true},
+         true},
+        {"off into the content", gx, gy, 1, Owner::Close, {{gx, 500}}, {false}, false},
+        {"right button on the gadget is the bar's", gx, gy, 3, Owner::Bar, {{10, 5}, {gx, gy}}, {}, false},
+        {"left on the bar", 10, 5, 1, Owner::Bar, {{gx, gy}}, {}, false},
+        {"on the content", 10, 50, 1, Owner::Content, {{gx, gy}}, {}, false},
+    };
+    for (const Case& c : cases) {
+        BarPress press;
+        EXPECT_EQ(press.begin(kBar, c.x, c.y, c.button), c.owner) << c.name;
+        std::vector<bool> looks;
+        for (const Move& m : c.moves)
+            if (std::optional<bool> lit = press.follow(kBar, m.x, m.y)) looks.push_back(*lit);
+        EXPECT_EQ(looks, c.looks) << c.name;
+        EXPECT_EQ(press.releaseClose(), c.closes) << c.name;
+        EXPECT_FALSE(press.end()) << c.name << ": the gadget stays lit after the release";
+        EXPECT_EQ(press.owner(), Owner::None) << c.name;
+    }
+}
+
+TEST(TitleBarPress, APressTakenAwayWhileTheGadgetIsLitSaysToRaiseIt) {
+    BarPress press;
+    const Rect gadget = kBar.closeGadget();
+    press.begin(kBar, gadget.x + 1, gadget.y + 1, 1);
+    EXPECT_TRUE(press.end());
+    EXPECT_FALSE(press.releaseClose()) << "a press that ended closes nothing";
+}
+
+}  // namespace
