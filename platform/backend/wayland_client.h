@@ -10,6 +10,7 @@
 #include <wayland-client.h>
 #include <wayland-cursor.h>
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <memory>
@@ -76,6 +77,9 @@ inline DisplayEvent news(DisplayEvent::Kind kind, DisplayHandle window, Rect are
     event.area = area;
     return event;
 }
+
+// Buffers here are drawn at whole scales: the seam's scale (120ths) to the nearest one.
+inline int wholeScale(int units) { return std::clamp((units + kScaleUnit / 2) / kScaleUnit, 1, kMaxScale); }
 
 struct Window;
 struct SeatInput;

@@ -90,9 +90,8 @@ public:
     // PELLMARK_SCALE, else the largest scale of the screens we know: the screen a new window
     // will show on is not known before it shows, and it says so then (Rescale).
     int scaleFor(int, int) override {
-        if (!c_.scalable()) return 1;
-        if (c_.override) return *c_.override;
-        return c_.anyScreenScale();
+        if (!c_.scalable()) return kScaleUnit;
+        return (c_.override ? wholeScale(*c_.override) : c_.anyScreenScale()) * kScaleUnit;
     }
 
     // Fails with one line on stderr saying why: the toolkit only says that no window opened.
@@ -149,7 +148,7 @@ public:
         Window* w = c_.find(handle);
         if (!w || lost()) return;
         try {
-            w->scale = c_.scalable() ? std::clamp(scale, 1, kMaxScale) : 1;
+            w->scale = c_.scalable() ? wholeScale(scale) : 1;
             reshape(*w, windowSide(width), windowSide(height));
         } catch (const std::bad_alloc&) {
             noMemoryFor(*w);

@@ -110,7 +110,7 @@ void createWindow(WaylandClient& client, const WindowSpec& wanted) {
     w.width = windowSide(wanted.width);
     w.height = windowSide(wanted.height);
     w.title = wanted.title;
-    w.scale = client.scalable() ? std::clamp(wanted.scale, 1, kMaxScale) : 1;
+    w.scale = client.scalable() ? wholeScale(wanted.scale) : 1;
     w.announced = w.scale;
     w.bar = {w.width, 0, w.scale};
     client.windows[w.handle] = std::move(owned);
@@ -249,6 +249,6 @@ void followScreens(Window& w) {
     if (scale == w.announced) return;
     w.announced = scale;
     DisplayEvent event = news(DisplayEvent::Rescale, w.handle);
-    event.scale = scale;
+    event.scale = scale * kScaleUnit;
     client.queue.push_back(event);
 }
