@@ -2,6 +2,7 @@
 #include "platform/backend/wayland_client.h"
 
 #include "platform/backend/scale.h"
+#include "platform/backend/wayland_scale.h"
 #include "platform/backend/wayland_seats.h"
 #include "platform/backend/wayland_window.h"
 
@@ -55,6 +56,12 @@ void Destroy::operator()(zxdg_toplevel_decoration_v1* object) const {
     zxdg_toplevel_decoration_v1_destroy(object);
 }
 void Destroy::operator()(wl_cursor_theme* object) const { wl_cursor_theme_destroy(object); }
+void Destroy::operator()(wp_fractional_scale_manager_v1* object) const {
+    wp_fractional_scale_manager_v1_destroy(object);
+}
+void Destroy::operator()(wp_fractional_scale_v1* object) const { wp_fractional_scale_v1_destroy(object); }
+void Destroy::operator()(wp_viewporter* object) const { wp_viewporter_destroy(object); }
+void Destroy::operator()(wp_viewport* object) const { wp_viewport_destroy(object); }
 
 WaylandClient::WaylandClient(wl_display* display, std::string socketName)
     : d(display),
@@ -108,12 +115,28 @@ int WaylandClient::screenScale(const Window& w) const {
     return std::clamp(scale, 1, kMaxScale);
 }
 
+int WaylandClient::startScale() const {
+    if (override)
+        return fractional() ? std::clamp(*override, kMinScaleUnits, kMaxScaleUnits)
+                            : wholeScale(*override) * kScaleUnit;
+    return screensScale();
+}
+
+int WaylandClient::screensScale() const {
+    if (fractional() && lastPreferred) return lastPreferred;
+    return anyScreenScale() * kScaleUnit;
+}
+
+int WaylandClient::windowScale(int wanted) const {
+    if (fractional()) return std::clamp(wanted, kMinScaleUnits, kMaxScaleUnits);
+    return scalable() ? wholeScale(wanted) * kScaleUnit : kScaleUnit;
+}
+
 void WaylandClient::damage(wl_surface* s, Rect r, int scale) const {
     if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(compositor.get())) >= 4) {
         wl_surface_damage_buffer(s, r.x, r.y, r.w, r.h);
         return;
     }
-    const int x0 = r.x / scale, y0 = r.y / scale;
-    const int x1 = (r.x + r.w + scale - 1) / scale, y1 = (r.y + r.h + scale - 1) / scale;
-    wl_surface_damage(s, x0, y0, x1 - x0, y1 - y0);
+    const Rect units = unitsCovering(r, scale);
+    wl_surface_damage(s, units.x, units.y, units.w, units.h);
 }

@@ -4,6 +4,8 @@
 
 #include "platform/backend/display.h"
 
+#include "fractional-scale-v1-client-protocol.h"
+#include "viewporter-client-protocol.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
@@ -37,6 +39,10 @@ struct Destroy {
     void operator()(zxdg_decoration_manager_v1* object) const;
     void operator()(zxdg_toplevel_decoration_v1* object) const;
     void operator()(wl_cursor_theme* object) const;
+    void operator()(wp_fractional_scale_manager_v1* object) const;
+    void operator()(wp_fractional_scale_v1* object) const;
+    void operator()(wp_viewporter* object) const;
+    void operator()(wp_viewport* object) const;
 };
 template <class T>
 using Owned = std::unique_ptr<T, Destroy>;
@@ -111,16 +117,31 @@ struct WaylandClient {
     Owned<wl_shm> shm;
     Owned<xdg_wm_base> wmBase;
     Owned<zxdg_decoration_manager_v1> decorationManager;
+    Owned<wp_fractional_scale_manager_v1> fractionalScales;
+    Owned<wp_viewporter> viewporter;
     std::map<int, CursorTheme> cursorThemes;  // by size in pixels; each owns its cursors' buffers
     std::vector<std::unique_ptr<SeatInput>> seats;
     std::vector<std::unique_ptr<Output>> outputs;
-    const std::optional<int> override;  // PELLMARK_SCALE
+    const std::optional<int> override;  // PELLMARK_SCALE, in 120ths
+    int lastPreferred = 0;              // the last preferred scale a surface was told; 0 none
     std::map<DisplayHandle, std::unique_ptr<Window>> windows;
     DisplayHandle nextHandle = 1;
     std::deque<DisplayEvent> queue;  // news for the toolkit, in the order it came
 
     // Buffer scales came with version 3 of the compositor.
     bool scalable() const;
+    // The compositor tells each surface its preferred scale in 120ths, and viewports show
+    // buffers of any size: windows are drawn at fractional scales.
+    bool fractional() const { return fractionalScales && viewporter; }
+    // The scale (120ths) windows are drawn at before the compositor says: PELLMARK_SCALE, else
+    // screensScale().
+    int startScale() const;
+    // The last preferred scale heard where scales are fractional, else the largest of the
+    // screens' whole scales (120ths): what a surface not yet told its own shows best at.
+    int screensScale() const;
+    // The scale (120ths) a window is drawn at when the toolkit asks for `wanted`: any where
+    // scales are fractional, else the nearest whole one (one pixel per unit before buffer scales).
+    int windowScale(int wanted) const;
     // Whether the process can open `count` more descriptors now.
     bool descriptorsFree(int count) const;
     void complain(const std::string& what) const;
@@ -132,6 +153,7 @@ struct WaylandClient {
     int anyScreenScale() const;
     // The largest scale of the screens the window is on, or of all we know before it shows.
     int screenScale(const Window& w) const;
-    // Areas are in buffer pixels; before version 4 damage is given in surface units, rounded out.
-    void damage(wl_surface* s, Rect r, int scale = 1) const;
+    // Areas are in buffer pixels at the scale (120ths); before version 4 damage is given in
+    // surface units, rounded out.
+    void damage(wl_surface* s, Rect r, int scale = kScaleUnit) const;
 };

@@ -2,7 +2,9 @@
 #include "platform/backend/wayland_cursor_surface.h"
 
 #include "platform/backend/wayland_cursor.h"
+#include "platform/backend/wayland_scale.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -34,7 +36,8 @@ wl_cursor_image* cursorImage(WaylandClient& client, const CursorChoice& choice) 
 void showCursor(WaylandClient& client, wl_pointer* pointer, uint32_t enterSerial, SeatCursor& cursor,
                 int scale) {
     if (!pointer || !enterSerial || cursor.scale == scale) return;
-    if (!client.scalable()) scale = 1;
+    const bool fractional = client.viewporter && scale % kScaleUnit != 0;
+    if (!client.scalable() && !fractional) scale = kScaleUnit;
     const CursorChoice choice =
         chooseCursor(std::getenv("XCURSOR_THEME"), std::getenv("XCURSOR_SIZE"), scale);
     wl_cursor_image* image = cursorImage(client, choice);
@@ -43,12 +46,26 @@ void showCursor(WaylandClient& client, wl_pointer* pointer, uint32_t enterSerial
     if (!cursor.surface) cursor.surface.reset(made(wl_compositor_create_surface(client.compositor.get())));
     wl_surface* c = cursor.surface.get();
     const int width = static_cast<int>(image->width), height = static_cast<int>(image->height);
-    const int bufferScale = cursorBufferScale(width, height, scale);
-    if (client.scalable()) wl_surface_set_buffer_scale(c, bufferScale);
-    wl_surface_attach(c, buffer, 0, 0);
-    client.damage(c, {0, 0, width, height}, bufferScale);
-    wl_surface_commit(c);
-    wl_pointer_set_cursor(pointer, enterSerial, c, static_cast<int32_t>(image->hotspot_x) / bufferScale,
-                          static_cast<int32_t>(image->hotspot_y) / bufferScale);
+    const int hotX = static_cast<int>(image->hotspot_x), hotY = static_cast<int>(image->hotspot_y);
+    if (fractional) {
+        if (!cursor.viewport)
+            cursor.viewport.reset(made(wp_viewporter_get_viewport(client.viewporter.get(), c)));
+        if (client.scalable()) wl_surface_set_buffer_scale(c, 1);
+        wp_viewport_set_destination(cursor.viewport.get(), std::max(surfaceUnits(width, scale), 1),
+                                    std::max(surfaceUnits(height, scale), 1));
+        wl_surface_attach(c, buffer, 0, 0);
+        client.damage(c, {0, 0, width, height}, scale);
+        wl_surface_commit(c);
+        wl_pointer_set_cursor(pointer, enterSerial, c, surfaceUnits(hotX, scale), surfaceUnits(hotY, scale));
+    } else {
+        // A viewport from an earlier fractional scale no longer sizes the surface.
+        if (cursor.viewport) wp_viewport_set_destination(cursor.viewport.get(), -1, -1);
+        const int bufferScale = cursorBufferScale(width, height, scale / kScaleUnit);
+        if (client.scalable()) wl_surface_set_buffer_scale(c, bufferScale);
+        wl_surface_attach(c, buffer, 0, 0);
+        client.damage(c, {0, 0, width, height}, bufferScale * kScaleUnit);
+        wl_surface_commit(c);
+        wl_pointer_set_cursor(pointer, enterSerial, c, hotX / bufferScale, hotY / bufferScale);
+    }
     cursor.scale = scale;
 }

@@ -87,11 +87,12 @@ public:
         return true;
     }
 
-    // PELLMARK_SCALE, else the largest scale of the screens we know: the screen a new window
-    // will show on is not known before it shows, and it says so then (Rescale).
+    // PELLMARK_SCALE, else the last preferred scale a surface was told where the compositor
+    // tells them, else the largest scale of the screens we know: the screen a new window will
+    // show on is not known before it shows, and it says so then (Rescale).
     int scaleFor(int, int) override {
-        if (!c_.scalable()) return kScaleUnit;
-        return (c_.override ? wholeScale(*c_.override) : c_.anyScreenScale()) * kScaleUnit;
+        if (!c_.scalable() && !c_.fractional()) return kScaleUnit;
+        return c_.startScale();
     }
 
     // Fails with one line on stderr saying why: the toolkit only says that no window opened.
@@ -148,7 +149,7 @@ public:
         Window* w = c_.find(handle);
         if (!w || lost()) return;
         try {
-            w->scale = c_.scalable() ? wholeScale(scale) : 1;
+            w->scale = c_.windowScale(scale);
             reshape(*w, windowSide(width), windowSide(height));
         } catch (const std::bad_alloc&) {
             noMemoryFor(*w);
@@ -262,6 +263,11 @@ private:
         } else if (is == zxdg_decoration_manager_v1_interface.name && !c.decorationManager) {
             c.decorationManager.reset(
                 static_cast<zxdg_decoration_manager_v1*>(bind(zxdg_decoration_manager_v1_interface, 1)));
+        } else if (is == wp_fractional_scale_manager_v1_interface.name && !c.fractionalScales) {
+            c.fractionalScales.reset(static_cast<wp_fractional_scale_manager_v1*>(
+                bind(wp_fractional_scale_manager_v1_interface, 1)));
+        } else if (is == wp_viewporter_interface.name && !c.viewporter) {
+            c.viewporter.reset(static_cast<wp_viewporter*>(bind(wp_viewporter_interface, 1)));
         } else if (is == wl_output_interface.name) {
             auto o = std::make_unique<Output>();
             o->client = &c;

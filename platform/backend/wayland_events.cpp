@@ -3,7 +3,8 @@
 
 #include <linux/input-event-codes.h>
 
-#include <cmath>
+#include <algorithm>
+#include <cstdint>
 
 int toolkitButton(uint32_t code) {
     switch (code) {
@@ -15,7 +16,10 @@ int toolkitButton(uint32_t code) {
 }
 
 int surfacePixel(wl_fixed_t value, int scale) {
-    return static_cast<int>(std::floor(wl_fixed_to_double(value) * scale));
+    // wl_fixed_t counts 256ths of a unit.
+    const int64_t scaled = int64_t{value} * scale, denominator = int64_t{256} * kScaleUnit;
+    const int64_t pixel = scaled / denominator - (scaled % denominator < 0 ? 1 : 0);
+    return static_cast<int>(std::clamp<int64_t>(pixel, INT32_MIN, INT32_MAX));
 }
 
 PointerAction PointerRoute::report(DisplayEvent::Kind kind, const TitleBar& bar, int button) const {

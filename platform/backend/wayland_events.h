@@ -12,9 +12,9 @@
 
 // The toolkit's button for a Linux input code: left 1, middle 2, right 3, any other 0.
 int toolkitButton(uint32_t code);
-// The buffer pixel a fixed-point surface position lies in, at the buffer's scale (rounded down,
-// also left of the surface).
-int surfacePixel(wl_fixed_t value, int scale = 1);
+// The buffer pixel a fixed-point surface position lies in, at the buffer's scale in 120ths
+// (rounded down, also left of the surface).
+int surfacePixel(wl_fixed_t value, int scale = kScaleUnit);
 // The raw key code the toolkit gets for an evdev key code: the X server's numbering.
 constexpr uint32_t toolkitKey(uint32_t evdevCode) { return evdevCode + 8; }
 

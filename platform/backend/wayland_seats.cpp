@@ -41,7 +41,7 @@ void pointerEnter(void* data, wl_pointer*, uint32_t serial, wl_surface* surface,
     s->cursor.scale = 0;
     Window* w = client.windowOf(surface);
     showCursor(client, s->pointer.get(), s->enterSerial, s->cursor,
-               w ? client.screenScale(*w) : client.anyScreenScale());
+               w ? wantedScale(*w) : client.screensScale());
     if (!w) return;
     perform(*s, s->route.enter(w->handle, w->bar, surfacePixel(x, w->scale), surfacePixel(y, w->scale)));
 }

@@ -1,6 +1,7 @@
 // A Wayland window: xdg toplevel, decoration or our title bar, fixed size, drawing into buffers.
 #include "platform/backend/wayland_window.h"
 
+#include "platform/backend/wayland_scale.h"
 #include "platform/backend/wayland_seats.h"
 #include "platform/draw/font.h"
 
@@ -17,17 +18,21 @@ void copyRows(const ShmBuffer& to, int top, Rect r, const uint32_t* from, size_t
                     static_cast<size_t>(r.w) * 4);
 }
 
+// The window's size in surface units, our bar included.
+int surfaceWidth(const Window& w) { return surfaceUnits(w.width, w.scale); }
+int surfaceHeight(const Window& w) { return surfaceUnits(w.height + w.bar.height, w.scale); }
+
 // Not resizable: the smallest and the largest size are the window's, our bar included, in
 // surface units.
 void limitSize(Window& w) {
-    const int width = w.width / w.scale, height = (w.height + w.bar.height) / w.scale;
+    const int width = surfaceWidth(w), height = surfaceHeight(w);
     xdg_toplevel_set_min_size(w.toplevel.get(), width, height);
     xdg_toplevel_set_max_size(w.toplevel.get(), width, height);
 }
 
 void redrawBar(Window& w) {
     if (w.bar.height <= 0) return;
-    drawTitleBar(w.barPixels, w.title, w.closePressed, w.scale);
+    drawTitleBar(w.barPixels, w.title, w.closePressed, w.bar.scale);
     w.barDamaged = true;
     w.book.barChanged();
     drawWindow(w, nullptr, {});
@@ -42,8 +47,7 @@ void decideFrame(Window& w) {
     if (first && w.client->debugDecoration)
         std::fprintf(stderr, "decorations: %s\n", server ? "server" : "ours");
     w.frame = frame;
-    w.bar =
-        server ? TitleBar{w.width, 0, w.scale} : TitleBar::forText(w.width, fontLineHeight(w.scale), w.scale);
+    w.bar = server ? TitleBar{w.width, 0, wholeScale(w.scale)} : ourBar(w.width, w.height, w.scale);
     reshape(w, w.width, w.height);
     // A frame that changes later needs the content shown again below or without our bar.
     if (!first) w.client->queue.push_back(news(DisplayEvent::Expose, w.handle, {0, 0, w.width, w.height}));
@@ -79,6 +83,13 @@ void decorationMode(void* data, zxdg_toplevel_decoration_v1*, uint32_t mode) {
     static_cast<Window*>(data)->offeredMode = mode;
 }
 
+void preferredScaleChanged(void* data, wp_fractional_scale_v1*, uint32_t scale) {
+    auto* w = static_cast<Window*>(data);
+    w->preferred = preferredScale(scale);
+    w->client->lastPreferred = w->preferred;
+    followScreens(*w);
+}
+
 void release(void* data, wl_buffer*) {
     auto* b = static_cast<ShmBuffer*>(data);
     Window& w = *static_cast<Window*>(b->owner);
@@ -97,10 +108,21 @@ constexpr xdg_toplevel_listener kToplevelListener{.configure = ignore,
                                                   .wm_capabilities = ignore};
 constexpr zxdg_toplevel_decoration_v1_listener kDecorationListener{.configure = decorationMode};
 constexpr wl_buffer_listener kBufferListener{.release = guarded<release>};
+constexpr wp_fractional_scale_v1_listener kFractionalScaleListener{.preferred_scale =
+                                                                       guarded<preferredScaleChanged>};
 
 }  // namespace
 
 int windowSide(int side) { return std::clamp(side, 1, kMaxSide); }
+
+TitleBar ourBar(int width, int contentHeight, int scale) {
+    const int whole = std::clamp(scale / kScaleUnit, 1, kMaxScale);
+    const TitleBar bar = TitleBar::forText(width, fontLineHeight(whole), whole);
+    if (scale == whole * kScaleUnit) return bar;
+    const int contentPoints = surfaceUnits(contentHeight, scale), barPoints = bar.height / whole;
+    return {width, bufferPixels(contentPoints + barPoints, scale) - bufferPixels(contentPoints, scale),
+            whole};
+}
 
 void createWindow(WaylandClient& client, const WindowSpec& wanted) {
     auto owned = std::make_unique<Window>();
@@ -110,9 +132,9 @@ void createWindow(WaylandClient& client, const WindowSpec& wanted) {
     w.width = windowSide(wanted.width);
     w.height = windowSide(wanted.height);
     w.title = wanted.title;
-    w.scale = client.scalable() ? wholeScale(wanted.scale) : 1;
+    w.scale = client.windowScale(wanted.scale);
     w.announced = w.scale;
-    w.bar = {w.width, 0, w.scale};
+    w.bar = {w.width, 0, wholeScale(w.scale)};
     client.windows[w.handle] = std::move(owned);
     w.surface.reset(made(wl_compositor_create_surface(client.compositor.get())));
     wl_surface_add_listener(w.surface.get(), &kSurfaceListener, &w);
@@ -131,6 +153,12 @@ void createWindow(WaylandClient& client, const WindowSpec& wanted) {
         zxdg_toplevel_decoration_v1_add_listener(w.decoration.get(), &kDecorationListener, &w);
         zxdg_toplevel_decoration_v1_set_mode(w.decoration.get(),
                                              ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
+    }
+    if (client.fractional()) {
+        w.fractionalScale.reset(made(wp_fractional_scale_manager_v1_get_fractional_scale(
+            client.fractionalScales.get(), w.surface.get())));
+        wp_fractional_scale_v1_add_listener(w.fractionalScale.get(), &kFractionalScaleListener, &w);
+        w.viewport.reset(made(wp_viewporter_get_viewport(client.viewporter.get(), w.surface.get())));
     }
     limitSize(w);
     // The first commit carries no buffer: it asks for the configure that lets the surface show.
@@ -157,11 +185,11 @@ void reshape(Window& w, int width, int height) {
     w.width = width;
     w.height = height;
     if (w.bar.height > 0) {
-        w.bar = TitleBar::forText(width, fontLineHeight(w.scale), w.scale);
+        w.bar = ourBar(width, height, w.scale);
         w.barPixels.resize(w.bar.width, w.bar.height, 0);
-        drawTitleBar(w.barPixels, w.title, w.closePressed, w.scale);
+        drawTitleBar(w.barPixels, w.title, w.closePressed, w.bar.scale);
     } else {
-        w.bar = {width, 0, w.scale};
+        w.bar = {width, 0, wholeScale(w.scale)};
     }
     limitSize(w);
     for (auto& b : w.buffers) b.reset();
@@ -201,7 +229,10 @@ void drawWindow(Window& w, const Canvas* canvas, std::span<const Rect> fresh) {
 
     wl_surface* s = w.surface.get();
     const bool whole = w.book.whole();
-    if (whole && w.client->scalable()) wl_surface_set_buffer_scale(s, w.scale);
+    // Where scales are fractional the buffer is drawn at the scale and the viewport shows it at
+    // the surface's size; else the buffer scale is the window's whole scale.
+    if (whole && w.client->scalable()) wl_surface_set_buffer_scale(s, w.viewport ? 1 : w.scale / kScaleUnit);
+    if (whole && w.viewport) wp_viewport_set_destination(w.viewport.get(), surfaceWidth(w), surfaceHeight(w));
     wl_surface_attach(s, b.buffer, 0, 0);
     if (whole) {
         w.client->damage(s, {0, 0, w.width, w.height + top}, w.scale);
@@ -241,14 +272,20 @@ void noMemoryFor(Window& w, const std::string& why) {
     }
 }
 
+int wantedScale(const Window& w) {
+    if (w.fractionalScale) return w.preferred ? w.preferred : w.client->screensScale();
+    return w.client->screenScale(w) * kScaleUnit;
+}
+
 void followScreens(Window& w) {
     WaylandClient& client = *w.client;
-    const int scale = client.screenScale(w);
+    const int scale = wantedScale(w);
     showCursorsOver(client, w.handle, scale);
-    if (client.override || !client.scalable() || w.outputs.empty()) return;
+    if (client.override) return;
+    if (w.fractionalScale ? !w.preferred : !client.scalable() || w.outputs.empty()) return;
     if (scale == w.announced) return;
     w.announced = scale;
     DisplayEvent event = news(DisplayEvent::Rescale, w.handle);
-    event.scale = scale * kScaleUnit;
+    event.scale = scale;
     client.queue.push_back(event);
 }

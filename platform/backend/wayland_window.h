@@ -20,8 +20,9 @@ struct Window {
     DisplayHandle handle = 0;
     int width = 0;  // the content's pixels, as the toolkit sees them
     int height = 0;
-    int scale = 1;                 // buffer pixels per surface unit (point)
+    int scale = kScaleUnit;        // 120ths of a buffer pixel per surface unit (point)
     int announced = 0;             // the scale last asked of the toolkit; 0 for none
+    int preferred = 0;             // the compositor's preferred scale for the surface; 0 none yet
     std::set<wl_output*> outputs;  // the screens the surface is on
     std::string title;
     // Destroyed in reverse: the buffers, then the decoration and role objects before their surface.
@@ -29,6 +30,10 @@ struct Window {
     Owned<xdg_surface> shell;
     Owned<xdg_toplevel> toplevel;
     Owned<zxdg_toplevel_decoration_v1> decoration;
+    // Where scales are fractional: the compositor's preferred scale, and the viewport that shows
+    // the buffer (pixels at the scale) at the surface's size.
+    Owned<wp_fractional_scale_v1> fractionalScale;
+    Owned<wp_viewport> viewport;
     bool configured = false;
     uint32_t offeredMode = 0;  // the decoration mode the compositor last configured; 0 none
     Frame frame = Frame::Undecided;
@@ -43,6 +48,10 @@ struct Window {
 
 // The clamp of a side the toolkit asks for.
 int windowSide(int side);
+// Our bar over content of width × contentHeight pixels at the scale (120ths): a whole number of
+// points high, its pixels those between the content's bottom edge in points and the window's.
+// Its drawing and hit test are at the whole scale at or below the window's.
+TitleBar ourBar(int width, int contentHeight, int scale);
 
 // The window's objects, its first commit asking for the configure that lets it show; throws
 // std::bad_alloc where libwayland or we have no memory. The window is known by its handle from
@@ -62,7 +71,11 @@ void showClosePressed(Window& w, bool pressed);
 // No memory for a window that is already shown: it goes from the screen with one line, and the
 // toolkit hears that it was destroyed. Never a window that stays but shows nothing new.
 void noMemoryFor(Window& w, const std::string& why = "out of memory");
-// The window's screens changed or changed their scale: the cursor over it is shown at their
-// scale, and the toolkit is asked once to draw at it. PELLMARK_SCALE fixes the window's scale
-// instead, not the cursor's.
+// The window's screens, their scale or its preferred scale changed: the cursor over it is shown
+// at that scale, and the toolkit is asked once to draw at it. PELLMARK_SCALE fixes the window's
+// scale instead, not the cursor's. Where the compositor tells preferred scales, they alone
+// count.
 void followScreens(Window& w);
+// The scale (120ths) the window shows best at: its preferred one where scales are fractional,
+// else the largest of its screens' whole scales.
+int wantedScale(const Window& w);
