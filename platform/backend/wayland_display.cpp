@@ -112,7 +112,9 @@ public:
                 why = lostReason();
             else if (!w.configured)
                 why = "the compositor did not configure it";
-            else if (!makeBuffers(w, &memory))
+            // A window already asked to draw at another scale (its preferred one came with the
+            // configure) gets its buffers at that scale, with its first present.
+            else if (w.announced == w.scale && !makeBuffers(w, &memory))
                 why = "no buffer for its pixels: " + memory;
             if (why.empty()) return handle;
             c_.complain("cannot open a window: " + why);

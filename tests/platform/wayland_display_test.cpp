@@ -212,6 +212,22 @@ TEST_F(WaylandBackEnd, AtAPreferredFractionalScaleBuffersHaveThePixelsAndTheSurf
     EXPECT_TRUE(pumpUntil([&] { return rescales(120) == 1; })) << "no Rescale back to 120";
 }
 
+// A preferred scale that comes with the first configure: the window is asked to draw at it at
+// once, and no buffers are made at the scale it opened with.
+TEST_F(WaylandBackEnd, APreferredScaleAtTheStartMakesNoBuffersAtTheOldScale) {
+    fake.reset();
+    fake = std::make_unique<FakeCompositor>(true, true);
+    fake->preferAtOnce(180);
+    connect(400, 240, 240);
+    ASSERT_TRUE(pumpUntil([&] { return rescales(180) == 1; }));
+    EXPECT_EQ(fake->buffersMade(), 0) << "buffers at the scale the window no longer draws at";
+    display->resizeWindow(window, 300, 180, 180);
+    const FakeCompositor::Shown shown = presentWhole(300, 180);
+    EXPECT_EQ(shown.bufferWidth, 300);
+    EXPECT_EQ(shown.destinationWidth, 200);
+    EXPECT_EQ(fake->buffersMade(), 2) << "one to show and one to draw into";
+}
+
 // Without the protocol the window keeps whole scales: buffer scale 2, no viewport.
 TEST_F(WaylandBackEnd, WithoutFractionalScalesTheBufferScaleIsWhole) {
     connect(400, 240, 240);

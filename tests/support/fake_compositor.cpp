@@ -106,6 +106,7 @@ const struct wl_shm_pool_interface kPool {
     .create_buffer =
         [](wl_client* client, wl_resource* pool, uint32_t id, int32_t, int32_t width, int32_t height, int32_t,
            uint32_t) {
+            ++fakeOf(pool)->buffersMade_;
             make(client, &wl_buffer_interface, 1, id, &kBuffer, new BufferSize{fakeOf(pool), width, height},
                  [](wl_resource* r) {
                      auto* size = static_cast<BufferSize*>(wl_resource_get_user_data(r));
@@ -195,6 +196,7 @@ const struct wp_fractional_scale_manager_v1_interface kFractionalScales {
                                           fakeOf(r)->firstFractional_ = nullptr;
                                   });
         if (surface == fake->firstSurface_) fake->firstFractional_ = scale;
+        if (fake->preferAtOnce_) wp_fractional_scale_v1_send_preferred_scale(scale, fake->preferAtOnce_);
     }
 };
 
@@ -469,4 +471,14 @@ void FakeCompositor::prefer(uint32_t scale) {
     run([&] {
         if (firstFractional_) wp_fractional_scale_v1_send_preferred_scale(firstFractional_, scale);
     });
+}
+
+void FakeCompositor::preferAtOnce(uint32_t scale) {
+    run([&] { preferAtOnce_ = scale; });
+}
+
+int FakeCompositor::buffersMade() {
+    int count = 0;
+    run([&] { count = buffersMade_; });
+    return count;
 }

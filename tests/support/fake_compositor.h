@@ -65,6 +65,10 @@ public:
     // sent to it (120ths).
     bool hasFractionalScale();
     void prefer(uint32_t scale);
+    // A preferred scale sent to every wp_fractional_scale_v1 as soon as it is made; 0 none.
+    void preferAtOnce(uint32_t scale);
+    // How many wl_buffers the client made so far.
+    int buffersMade();
 
     // Reached from the protocol handlers (the compositor's thread only).
     struct Seat {
@@ -86,6 +90,8 @@ public:
     int pendingScale_ = 1;
     int pendingDestination_[2] = {0, 0};
     Shown shown_;
+    uint32_t preferAtOnce_ = 0;
+    int buffersMade_ = 0;
 
 private:
     void loop();
