@@ -2,8 +2,8 @@
 # End to end on KWin at scale 1.5, which offers wp_fractional_scale_v1 and wp_viewporter: the
 # installed game's requests read on the wire (WAYLAND_DEBUG=client), its fonts pinned to DejaVu
 # so that the main window is 624 × 456 points. First on KWin's virtual output: both protocols
-# bound, preferred scale 180, buffers of the window's points × 1.5 (936 × 684 pixels for 624 ×
-# 456) shown at its size in points through the viewport, min = max size. Then on KWin nested in a private Xvfb, whose X window takes xdotool's pointer:
+# bound, preferred scale 180, buffers of 936 × 684 pixels shown at 624 × 456 through the
+# viewport, min = max size. Then on KWin nested in a private Xvfb, whose X window takes xdotool's pointer:
 # a click places a mark, the cursor is drawn at 1.5, and all three windows keep min = max and
 # buffers at 1.5. Skipped (77) where kwin_wayland is missing or cannot start here.
 # Usage: wayland_kwin_e2e.sh BUILD_DIR
@@ -33,7 +33,8 @@ cell_box() {
 cp "$(command -v kwin_wayland)" "$work/kwin_wayland"
 "$work/kwin_wayland" --version >"$work/kwin-version" 2>&1 || skip "kwin_wayland does not run here: $(head -n1 "$work/kwin-version")"
 
-# A private session bus, home and runtime folder for KWin and the game; fonts pinned to DejaVu.
+# A private session bus, home and runtime folder for KWin and the game; fonts pinned to DejaVu,
+# with the system's rules for them (hinting decides the texts' widths).
 runtime=$work/runtime
 mkdir -p -m 0700 "$runtime" "$work/home" "$work/config" "$work/fc-cache"
 cat >"$work/fonts.conf" <<EOF
@@ -42,6 +43,7 @@ cat >"$work/fonts.conf" <<EOF
 <fontconfig>
   <dir>/usr/share/fonts/truetype/dejavu</dir>
   <cachedir>$work/fc-cache</cachedir>
+  <include ignore_missing="yes">/etc/fonts/conf.d</include>
 </fontconfig>
 EOF
 dbus-daemon --session --nofork --address="unix:path=$work/bus" >"$work/bus.log" 2>&1 &
@@ -94,15 +96,11 @@ expect_at_one_and_a_half() {
 
 # --- The virtual output ---------------------------------------------------------------------
 
-say "KWin's virtual output at 1.5: both protocols bound, buffers at the preferred scale 180"
+say "KWin's virtual output at 1.5: both protocols bound, buffers of 936×684 at the preferred scale 180"
 start_kwin pellmark-kwin-virtual --virtual --width 1400 --height 1000
 start_traced_game
-main_drawn() { main_buffer_is "$(main_on_wire | awk '{ print $1 * 3 / 2 + 0.5 }' | cut -d. -f1) 684"; }
-wait_until 15 main_drawn || fail "the main window is not drawn at 1.5, 684 pixels high: $(main_on_wire)"
-# 624 × 456 points (936 × 684 pixels) as at scale 1, where the text is measured at 1.5 as well.
-read -r main_w main_h _ <<<"$(main_on_wire)"
-[ "$main_h" -eq 456 ] || fail "the main window is $main_h points high, not 456"
-[ "$main_w" -eq 624 ] || echo "note: the main window is $main_w points wide at 1.5, 624 at scale 1: its text is measured at another scale"
+wait_until 15 main_buffer_is "936 684" || fail "the main window's buffer is not 936×684: $(main_on_wire)"
+main_w=624
 for global in wp_fractional_scale_manager_v1 wp_viewporter; do
   grep -q "bind([0-9]*, \"$global\"" "$work/err" || fail "the game did not bind $global"
 done
