@@ -21,6 +21,16 @@ TitleBar TitleBar::forText(int width, int lineHeight, int scale) {
     return {width, (pixels + scale - 1) / scale * scale, scale};
 }
 
+TitleBar TitleBar::atScale(int width, int contentHeight, int scale) {
+    const int whole = std::clamp(scale / kScaleUnit, 1, kMaxScale);
+    const TitleBar bar = forText(width, fontLineHeight(whole), whole);
+    if (scale == whole * kScaleUnit) return bar;
+    // The content is its points' pixels: its height the edge of its last point.
+    const int contentPoints = pointAt(contentHeight, scale);
+    const int barPoints = bar.height / whole;
+    return {width, pixelEdge(contentPoints + barPoints, scale) - pixelEdge(contentPoints, scale), whole};
+}
+
 Rect TitleBar::closeGadget() const {
     if (height <= 0) return {};
     const int padding = kPadding * scale;

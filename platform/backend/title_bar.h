@@ -19,12 +19,20 @@ struct TitleBar {
     // A bar for text of the given line height (pixels at the scale): the line with room for the
     // bevel and a margin, a whole number of points high.
     static TitleBar forText(int width, int lineHeight, int scale = 1);
+    // Our bar over content of width × contentHeight pixels at a scale in 120ths of a pixel per
+    // point: the bar for the font's line at the whole scale at or below it, a whole number of
+    // points high; at a fractional scale its pixels are those between the content's bottom edge
+    // in points and the window's, so that the whole window is a whole number of points. It is
+    // drawn and hit-tested at that whole scale.
+    static TitleBar atScale(int width, int contentHeight, int scale);
 
     // A square inside the bar's right end.
     Rect closeGadget() const;
     // Anything below the bar is content, also beyond the surface while a press holds the pointer.
     Place placeOf(int x, int y) const;
     int contentY(int surfaceY) const { return surfaceY - height; }
+
+    bool operator==(const TitleBar&) const = default;
 };
 
 // A press on a window that carries our bar, as the Wayland and the page back ends both follow it:

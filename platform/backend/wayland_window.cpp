@@ -47,7 +47,8 @@ void decideFrame(Window& w) {
     if (first && w.client->debugDecoration)
         std::fprintf(stderr, "decorations: %s\n", server ? "server" : "ours");
     w.frame = frame;
-    w.bar = server ? TitleBar{w.width, 0, wholeScale(w.scale)} : ourBar(w.width, w.height, w.scale);
+    w.bar =
+        server ? TitleBar{w.width, 0, wholeScale(w.scale)} : TitleBar::atScale(w.width, w.height, w.scale);
     reshape(w, w.width, w.height);
     // A frame that changes later needs the content shown again below or without our bar.
     if (!first) w.client->queue.push_back(news(DisplayEvent::Expose, w.handle, {0, 0, w.width, w.height}));
@@ -115,15 +116,6 @@ constexpr wp_fractional_scale_v1_listener kFractionalScaleListener{.preferred_sc
 
 int windowSide(int side) { return std::clamp(side, 1, kMaxSide); }
 
-TitleBar ourBar(int width, int contentHeight, int scale) {
-    const int whole = std::clamp(scale / kScaleUnit, 1, kMaxScale);
-    const TitleBar bar = TitleBar::forText(width, fontLineHeight(whole), whole);
-    if (scale == whole * kScaleUnit) return bar;
-    const int contentPoints = surfaceUnits(contentHeight, scale), barPoints = bar.height / whole;
-    return {width, bufferPixels(contentPoints + barPoints, scale) - bufferPixels(contentPoints, scale),
-            whole};
-}
-
 void createWindow(WaylandClient& client, const WindowSpec& wanted) {
     auto owned = std::make_unique<Window>();
     Window& w = *owned;
@@ -185,7 +177,7 @@ void reshape(Window& w, int width, int height) {
     w.width = width;
     w.height = height;
     if (w.bar.height > 0) {
-        w.bar = ourBar(width, height, w.scale);
+        w.bar = TitleBar::atScale(width, height, w.scale);
         w.barPixels.resize(w.bar.width, w.bar.height, 0);
         drawTitleBar(w.barPixels, w.title, w.closePressed, w.bar.scale);
     } else {

@@ -48,10 +48,6 @@ struct Window {
 
 // The clamp of a side the toolkit asks for.
 int windowSide(int side);
-// Our bar over content of width × contentHeight pixels at the scale (120ths): a whole number of
-// points high, its pixels those between the content's bottom edge in points and the window's.
-// Its drawing and hit test are at the whole scale at or below the window's.
-TitleBar ourBar(int width, int contentHeight, int scale);
 
 // The window's objects, its first commit asking for the configure that lets it show; throws
 // std::bad_alloc where libwayland or we have no memory. The window is known by its handle from

@@ -1,6 +1,7 @@
 // Tests of our Wayland title bar: its layout, what a point on the window means, and its pixels.
 #include "platform/backend/title_bar.h"
 
+#include "platform/draw/canvas.h"
 #include "platform/draw/draw.h"
 #include "platform/draw/font.h"
 
@@ -100,6 +101,32 @@ protected:
 
     TitleBar layout;
 };
+
+// The bar a window carries at each scale (120ths): at whole scales the bar of the font's line at
+// that scale; at fractional ones a whole number of points, its pixels those that take the
+// window's height in points from the content's to the whole window's.
+TEST_F(TitleBarPixels, TheBarAtEveryScaleIsAWholeNumberOfPoints) {
+    const int points = layout.height;  // at scale 1 a pixel is a point
+    for (int whole = 1; whole <= 4; ++whole) {
+        const TitleBar bar = TitleBar::atScale(260 * whole, 456 * whole, whole * kScaleUnit);
+        EXPECT_EQ(bar, TitleBar::forText(260 * whole, fontLineHeight(whole), whole)) << whole;
+        EXPECT_EQ(bar.height, whole * points) << "the bar's line is measured at the scale " << whole;
+    }
+    struct Case {
+        int scale, content, height, drawnAt;
+    };
+    const std::vector<Case> cases{
+        {180, pixelEdge(456, 180), pixelEdge(456 + points, 180) - pixelEdge(456, 180), 1},
+        {150, pixelEdge(25, 150), pixelEdge(25 + points, 150) - pixelEdge(25, 150), 1},
+        {315, pixelEdge(100, 315), pixelEdge(100 + points, 315) - pixelEdge(100, 315), 2},
+    };
+    for (const Case& c : cases) {
+        const TitleBar bar = TitleBar::atScale(300, c.content, c.scale);
+        EXPECT_EQ(bar.height, c.height) << c.scale;
+        EXPECT_EQ(bar.scale, c.drawnAt) << c.scale;
+        EXPECT_EQ(bar.width, 300) << c.scale;
+    }
+}
 
 TEST_F(TitleBarPixels, GreyStripWithRaisedBevel) {
     const Canvas bar = drawn("", false);
