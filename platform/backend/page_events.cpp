@@ -40,48 +40,44 @@ std::vector<PageAction> PageRoute::press(const PagePointer& input, const TitleBa
     window_ = input.window;
     pointer_ = input.pointer;
     const int which = pageButton(input.button);
-    const TitleBar::Place place = bar.placeOf(pagePixel(input.x, bar.scale), pagePixel(input.y, bar.scale));
-    if (place == TitleBar::Place::Content) {
-        owner_ = Owner::Content;
-        return {report(DisplayEvent::MouseDown, input, bar)};
+    switch (press_.begin(bar, pagePixel(input.x, bar.scale), pagePixel(input.y, bar.scale), which)) {
+    case BarPress::Owner::Content: return {report(DisplayEvent::MouseDown, input, bar)};
+    case BarPress::Owner::Close: return {{PageAction::CloseLook, {}, true}};
+    case BarPress::Owner::Bar:
+        // Other buttons on the bar hold the pointer and do nothing.
+        dragging_ = which == 1;
+        if (!dragging_) return {};
+        return {{PageAction::StartDrag, {}, false, pageCssPixel(input.pageX), pageCssPixel(input.pageY)}};
+    case BarPress::Owner::None: break;
     }
-    if (which != 1) {
-        owner_ = Owner::Ignored;
-        return {};
-    }
-    if (place == TitleBar::Place::Close) {
-        owner_ = Owner::Close;
-        closeLit_ = true;
-        return {{PageAction::CloseLook, {}, true}};
-    }
-    owner_ = Owner::Bar;
-    return {{PageAction::StartDrag, {}, false, pageCssPixel(input.pageX), pageCssPixel(input.pageY)}};
+    return {};
 }
 
 std::vector<PageAction> PageRoute::release(const PagePointer& input, const TitleBar& bar) {
     std::vector<PageAction> actions;
-    if (owner_ == Owner::Content) actions.push_back(report(DisplayEvent::MouseUp, input, bar));
-    if (owner_ == Owner::Close && closeLit_) {
+    if (press_.owner() == BarPress::Owner::Content)
+        actions.push_back(report(DisplayEvent::MouseUp, input, bar));
+    if (press_.releaseClose()) {
         actions.push_back({PageAction::CloseLook, {}, false});
         actions.push_back(report(DisplayEvent::CloseRequest, input, bar));
     }
-    owner_ = Owner::None;
-    closeLit_ = false;
+    press_.end();
+    dragging_ = false;
     return actions;
 }
 
 // The browser took the pointer (a gesture, a lost capture): the press ends without a click.
 std::vector<PageAction> PageRoute::cancel(const PagePointer& input, const TitleBar& bar) {
     std::vector<PageAction> actions;
-    if (owner_ == Owner::Content) actions.push_back(report(DisplayEvent::PointerLost, input, bar));
-    if (closeLit_) actions.push_back({PageAction::CloseLook, {}, false});
-    owner_ = Owner::None;
-    closeLit_ = false;
+    if (press_.owner() == BarPress::Owner::Content)
+        actions.push_back(report(DisplayEvent::PointerLost, input, bar));
+    if (press_.end()) actions.push_back({PageAction::CloseLook, {}, false});
+    dragging_ = false;
     return actions;
 }
 
 std::vector<PageAction> PageRoute::handle(const PagePointer& input, const TitleBar& bar) {
-    if (owner_ == Owner::None) {
+    if (!holding()) {
         if (input.kind == PagePointer::Down) return press(input, bar);
         return {};  // hovering: the toolkit needs moves only while a press holds
     }
@@ -91,16 +87,12 @@ std::vector<PageAction> PageRoute::handle(const PagePointer& input, const TitleB
     case PagePointer::Up: return release(input, bar);
     case PagePointer::Cancel: return cancel(input, bar);
     case PagePointer::Move:
-        if (owner_ == Owner::Content) return {report(DisplayEvent::MouseMove, input, bar)};
-        if (owner_ == Owner::Bar)
+        if (press_.owner() == BarPress::Owner::Content) return {report(DisplayEvent::MouseMove, input, bar)};
+        if (dragging_)
             return {{PageAction::DragTo, {}, false, pageCssPixel(input.pageX), pageCssPixel(input.pageY)}};
-        if (owner_ == Owner::Close) {
-            const bool over = bar.placeOf(pagePixel(input.x, bar.scale), pagePixel(input.y, bar.scale)) ==
-                              TitleBar::Place::Close;
-            if (over == closeLit_) return {};
-            closeLit_ = over;
-            return {{PageAction::CloseLook, {}, over}};
-        }
+        if (const std::optional<bool> lit =
+                press_.follow(bar, pagePixel(input.x, bar.scale), pagePixel(input.y, bar.scale)))
+            return {{PageAction::CloseLook, {}, *lit}};
         return {};
     }
     return {};
@@ -108,7 +100,7 @@ std::vector<PageAction> PageRoute::handle(const PagePointer& input, const TitleB
 
 void PageRoute::forget(DisplayHandle window) {
     if (window != window_) return;
-    owner_ = Owner::None;
-    closeLit_ = false;
+    press_.end();
+    dragging_ = false;
     window_ = 0;
 }

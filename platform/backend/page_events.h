@@ -60,11 +60,9 @@ public:
     // The window is gone: whatever the pointer did over it ends without news.
     void forget(DisplayHandle window);
 
-    bool holding() const { return owner_ != Owner::None; }
+    bool holding() const { return press_.owner() != BarPress::Owner::None; }
 
 private:
-    enum class Owner { None, Content, Bar, Close, Ignored };
-
     PageAction report(DisplayEvent::Kind kind, const PagePointer& input, const TitleBar& bar) const;
     std::vector<PageAction> press(const PagePointer& input, const TitleBar& bar);
     std::vector<PageAction> release(const PagePointer& input, const TitleBar& bar);
@@ -72,6 +70,6 @@ private:
 
     DisplayHandle window_ = 0;
     int pointer_ = 0;
-    Owner owner_ = Owner::None;
-    bool closeLit_ = false;  // the close gadget is drawn pressed
+    BarPress press_;
+    bool dragging_ = false;  // the bar's press was the left button's: the window follows
 };

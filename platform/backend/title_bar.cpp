@@ -21,6 +21,16 @@ TitleBar TitleBar::forText(int width, int lineHeight, int scale) {
     return {width, (pixels + scale - 1) / scale * scale, scale};
 }
 
+TitleBar TitleBar::atScale(int width, int contentHeight, int scale) {
+    const int whole = std::clamp(scale / kScaleUnit, 1, kMaxScale);
+    const TitleBar bar = forText(width, fontLineHeight(whole), whole);
+    if (scale == whole * kScaleUnit) return bar;
+    // The content is its points' pixels: its height the edge of its last point.
+    const int contentPoints = pointAt(contentHeight, scale);
+    const int barPoints = bar.height / whole;
+    return {width, pixelEdge(contentPoints + barPoints, scale) - pixelEdge(contentPoints, scale), whole};
+}
+
 Rect TitleBar::closeGadget() const {
     if (height <= 0) return {};
     const int padding = kPadding * scale;
@@ -31,6 +41,38 @@ Rect TitleBar::closeGadget() const {
 TitleBar::Place TitleBar::placeOf(int x, int y) const {
     if (y >= height) return Place::Content;
     return closeGadget().contains(x, y) ? Place::Close : Place::Bar;
+}
+
+BarPress::Owner BarPress::begin(const TitleBar& bar, int x, int y, int button) {
+    const TitleBar::Place place = bar.placeOf(x, y);
+    owner_ = place == TitleBar::Place::Content                ? Owner::Content
+             : place == TitleBar::Place::Close && button == 1 ? Owner::Close
+                                                              : Owner::Bar;
+    closeLit_ = owner_ == Owner::Close;
+    return owner_;
+}
+
+std::optional<bool> BarPress::follow(const TitleBar& bar, int x, int y) {
+    if (owner_ != Owner::Close) return std::nullopt;
+    const bool over = bar.placeOf(x, y) == TitleBar::Place::Close;
+    if (over == closeLit_) return std::nullopt;
+    closeLit_ = over;
+    return over;
+}
+
+bool BarPress::releaseClose() {
+    if (owner_ != Owner::Close) return false;
+    const bool closes = closeLit_;
+    closeLit_ = false;
+    owner_ = Owner::Bar;
+    return closes;
+}
+
+bool BarPress::end() {
+    const bool lit = closeLit_;
+    owner_ = Owner::None;
+    closeLit_ = false;
+    return lit;
 }
 
 void drawTitleBar(Canvas& bar, const std::string& title, bool closePressed, int scale) {

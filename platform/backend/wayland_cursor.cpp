@@ -1,6 +1,8 @@
 // Chooses the cursor theme and size from XCURSOR_THEME, XCURSOR_SIZE and the screen's scale.
 #include "platform/backend/wayland_cursor.h"
 
+#include "platform/draw/canvas.h"
+
 #include <algorithm>
 
 CursorChoice chooseCursor(const char* theme, const char* size, int scale) {
@@ -15,7 +17,7 @@ CursorChoice chooseCursor(const char* theme, const char* size, int scale) {
         points = std::min(points * 10 + (*p - '0'), kMaxCursorSize + 1);  // saturates: no overflow
     }
     if (points < 1 || points > kMaxCursorSize) points = kDefaultCursorSize;
-    choice.size = points * std::max(scale, 1);
+    choice.size = (points * std::max(scale, kScaleUnit) + kScaleUnit / 2) / kScaleUnit;
     return choice;
 }
 

@@ -3,7 +3,8 @@
 
 #include <linux/input-event-codes.h>
 
-#include <cmath>
+#include <algorithm>
+#include <cstdint>
 
 int toolkitButton(uint32_t code) {
     switch (code) {
@@ -15,7 +16,10 @@ int toolkitButton(uint32_t code) {
 }
 
 int surfacePixel(wl_fixed_t value, int scale) {
-    return static_cast<int>(std::floor(wl_fixed_to_double(value) * scale));
+    // wl_fixed_t counts 256ths of a unit.
+    const int64_t scaled = int64_t{value} * scale, denominator = int64_t{256} * kScaleUnit;
+    const int64_t pixel = scaled / denominator - (scaled % denominator < 0 ? 1 : 0);
+    return static_cast<int>(std::clamp<int64_t>(pixel, INT32_MIN, INT32_MAX));
 }
 
 PointerAction PointerRoute::report(DisplayEvent::Kind kind, const TitleBar& bar, int button) const {
@@ -30,10 +34,9 @@ PointerAction PointerRoute::report(DisplayEvent::Kind kind, const TitleBar& bar,
     return action;
 }
 
-void PointerRoute::release() {
-    owner_ = Owner::None;
+bool PointerRoute::release() {
     held_ = 0;
-    closeLit_ = false;
+    return press_.end();
 }
 
 std::vector<PointerAction> PointerRoute::enter(DisplayHandle window, const TitleBar& bar, int x, int y) {
@@ -47,9 +50,9 @@ std::vector<PointerAction> PointerRoute::enter(DisplayHandle window, const Title
 // While a button is down the pointer stays ours; losing it then means the compositor took it.
 std::vector<PointerAction> PointerRoute::leave() {
     std::vector<PointerAction> actions;
-    if (owner_ == Owner::Content && held_ > 0) actions.push_back(report(DisplayEvent::PointerLost, {}));
-    if (closeLit_) actions.push_back({PointerAction::CloseLook, {}, false});
-    release();
+    if (press_.owner() == BarPress::Owner::Content && held_ > 0)
+        actions.push_back(report(DisplayEvent::PointerLost, {}));
+    if (release()) actions.push_back({PointerAction::CloseLook, {}, false});
     window_ = 0;
     return actions;
 }
@@ -59,11 +62,8 @@ std::vector<PointerAction> PointerRoute::motion(const TitleBar& bar, int x, int 
     x_ = x;
     y_ = y;
     std::vector<PointerAction> actions{report(DisplayEvent::MouseMove, bar)};
-    if (owner_ == Owner::Close) {
-        const bool over = bar.placeOf(x, y) == TitleBar::Place::Close;
-        if (over != closeLit_) actions.push_back({PointerAction::CloseLook, {}, over});
-        closeLit_ = over;
-    }
+    if (const std::optional<bool> lit = press_.follow(bar, x, y))
+        actions.push_back({PointerAction::CloseLook, {}, *lit});
     return actions;
 }
 
@@ -72,33 +72,25 @@ std::vector<PointerAction> PointerRoute::button(const TitleBar& bar, uint32_t co
     const int which = toolkitButton(code);
     if (pressed) {
         if (held_++ == 0) {
-            const TitleBar::Place place = bar.placeOf(x_, y_);
-            owner_ = place == TitleBar::Place::Content               ? Owner::Content
-                     : place == TitleBar::Place::Close && which == 1 ? Owner::Close
-                                                                     : Owner::Bar;
-            if (owner_ == Owner::Bar && which == 1) {
+            const BarPress::Owner owner = press_.begin(bar, x_, y_, which);
+            if (owner == BarPress::Owner::Bar && which == 1) {
                 // The compositor holds the pointer until the move ends; the release is its own.
                 release();
                 return {{PointerAction::StartMove, {}, false}};
             }
-            if (owner_ == Owner::Close) {
-                closeLit_ = true;
-                return {{PointerAction::CloseLook, {}, true}};
-            }
+            if (owner == BarPress::Owner::Close) return {{PointerAction::CloseLook, {}, true}};
         }
-        if (owner_ == Owner::Content) return {report(DisplayEvent::MouseDown, bar, which)};
+        if (press_.owner() == BarPress::Owner::Content) return {report(DisplayEvent::MouseDown, bar, which)};
         return {};
     }
     if (held_ == 0) return {};  // a release whose press we never saw or gave away
     std::vector<PointerAction> actions;
-    if (owner_ == Owner::Content) actions.push_back(report(DisplayEvent::MouseUp, bar, which));
-    if (owner_ == Owner::Close && which == 1) {
-        if (closeLit_) {
-            actions.push_back({PointerAction::CloseLook, {}, false});
-            actions.push_back(report(DisplayEvent::CloseRequest, bar));
-        }
-        closeLit_ = false;
-        owner_ = Owner::Bar;  // other buttons may still be down; they do nothing more here
+    if (press_.owner() == BarPress::Owner::Content)
+        actions.push_back(report(DisplayEvent::MouseUp, bar, which));
+    // Other buttons may still be down after the close gadget's; they do nothing more here.
+    if (which == 1 && press_.releaseClose()) {
+        actions.push_back({PointerAction::CloseLook, {}, false});
+        actions.push_back(report(DisplayEvent::CloseRequest, bar));
     }
     if (--held_ == 0) release();
     return actions;

@@ -12,9 +12,9 @@
 
 // The toolkit's button for a Linux input code: left 1, middle 2, right 3, any other 0.
 int toolkitButton(uint32_t code);
-// The buffer pixel a fixed-point surface position lies in, at the buffer's scale (rounded down,
-// also left of the surface).
-int surfacePixel(wl_fixed_t value, int scale = 1);
+// The buffer pixel a fixed-point surface position lies in, at the buffer's scale in 120ths
+// (rounded down, also left of the surface).
+int surfacePixel(wl_fixed_t value, int scale = kScaleUnit);
 // The raw key code the toolkit gets for an evdev key code: the X server's numbering.
 constexpr uint32_t toolkitKey(uint32_t evdevCode) { return evdevCode + 8; }
 
@@ -47,15 +47,13 @@ public:
     DisplayHandle window() const { return window_; }
 
 private:
-    enum class Owner { None, Content, Bar, Close };
-
     PointerAction report(DisplayEvent::Kind kind, const TitleBar& bar, int button = 0) const;
-    void release();
+    // The press ends: true where the close gadget was lit.
+    bool release();
 
     DisplayHandle window_ = 0;
     int x_ = 0;
     int y_ = 0;
-    Owner owner_ = Owner::None;  // where the press that holds the buttons began
-    int held_ = 0;               // buttons down since then
-    bool closeLit_ = false;      // the close gadget is drawn pressed
+    BarPress press_;  // where the press that holds the buttons began
+    int held_ = 0;    // buttons down since then
 };

@@ -334,3 +334,52 @@ set_a11y_enabled() {
   dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.freedesktop.DBus.Properties.Set \
     string:org.a11y.Status string:IsEnabled "variant:boolean:$1" >/dev/null
 }
+
+# --- The Wayland wire -----------------------------------------------------------------------
+
+# Every toplevel the game made, in order, from its WAYLAND_DEBUG=client log: one line each of
+# "minW minH maxW maxH bufferW bufferH destinationW destinationH", the size limits it last set,
+# the size of the buffer last attached to its surface and its viewport's last destination (0 for
+# none). Object numbers come back after an object goes, so each is followed from its making on.
+toplevels_on_wire() {
+  awk '
+    function num(line, prefix,   at) {
+      at = index(line, prefix); if (!at) return ""
+      line = substr(line, at + length(prefix)); match(line, /^[0-9]+/); return substr(line, 1, RLENGTH)
+    }
+    function pair(line) { match(line, /\(-?[0-9]+, -?[0-9]+\)/); return substr(line, RSTART + 1, RLENGTH - 2) }
+    !/ -> / { next }
+    /get_xdg_surface\(new id xdg_surface@/ { surface_of_shell[num($0, "xdg_surface@")] = num($0, "wl_surface@") }
+    /xdg_surface@[0-9]+\.get_toplevel\(new id xdg_toplevel@/ {
+      r = ++count; record_of_toplevel[num($0, "xdg_toplevel@")] = r
+      record_of_surface[surface_of_shell[num($0, "xdg_surface@")]] = r
+      min[r] = max[r] = buffer[r] = destination[r] = "0 0"
+    }
+    /xdg_toplevel@[0-9]+\.set_min_size\(/ { min[record_of_toplevel[num($0, "xdg_toplevel@")]] = pair($0) }
+    /xdg_toplevel@[0-9]+\.set_max_size\(/ { max[record_of_toplevel[num($0, "xdg_toplevel@")]] = pair($0) }
+    /create_buffer\(new id wl_buffer@/ {
+      split(substr($0, index($0, "new id wl_buffer@")), f, /[@, ]+/); size[f[4]] = f[6] " " f[7]
+    }
+    /wl_surface@[0-9]+\.attach\(wl_buffer@/ {
+      s = num($0, "wl_surface@"); if (s in record_of_surface) buffer[record_of_surface[s]] = size[num($0, "wl_buffer@")]
+    }
+    /get_viewport\(new id wp_viewport@/ { surface_of_viewport[num($0, "wp_viewport@")] = num($0, "wl_surface@") }
+    /wp_viewport@[0-9]+\.set_destination\(/ {
+      s = surface_of_viewport[num($0, "wp_viewport@")]
+      if (s in record_of_surface) { d = pair($0); gsub(/-1/, "0", d); destination[record_of_surface[s]] = d }
+    }
+    /wl_surface@[0-9]+\.destroy\(\)/ { delete record_of_surface[num($0, "wl_surface@")] }
+    END { for (r = 1; r <= count; r++) print min[r], max[r], buffer[r], destination[r] }' "$1" | tr -d ','
+}
+
+# Fails unless the log shows `count` toplevels and each sent min = max size, above 0: windows
+# the user cannot resize.
+expect_fixed_sizes() {  # log, count, where
+  local lines minw minh maxw maxh rest
+  lines=$(toplevels_on_wire "$1")
+  [ "$(echo "$lines" | grep -c .)" -eq "$2" ] || fail "$3: $(echo "$lines" | grep -c .) windows on the wire, not $2"
+  while read -r minw minh maxw maxh rest; do
+    [ "$minw $minh" = "$maxw $maxh" ] && [ "$minw" -gt 0 ] && [ "$minh" -gt 0 ] \
+      || fail "$3: a window sent min size $minw×$minh and max size $maxw×$maxh"
+  done <<<"$lines"
+}

@@ -2,8 +2,8 @@
 # End to end on Wayland: the installed game in weston nested in a private Xvfb, where weston
 # frames no client and our own title bar is drawn; clicks go through xdotool on weston's X window
 # and pixels are read from screenshots of it. Then the compositor going away, the idle game, and
-# sway, which draws the frame itself, where sway can run here. The choice between X11 and Wayland
-# is display_choice_e2e's.
+# sway, which draws the frame itself, where sway can run here; on both, every window sends min =
+# max size. The choice between X11 and Wayland is display_choice_e2e's.
 # Usage: wayland_e2e.sh BUILD_DIR
 source "$(dirname "$0")/lib.sh"
 e2e_init
@@ -110,7 +110,8 @@ start_wayland_game() {
 
 say "weston: the main window with our title bar"
 start_weston
-start_wayland_game env PELLMARK_DEBUG_DECORATION=1 "$game"
+# Its requests are traced: every window's size limits are read on the wire below.
+start_wayland_game env PELLMARK_DEBUG_DECORATION=1 WAYLAND_DEBUG=client "$game"
 grep -qx 'decorations: ours' "$work/err" || fail "weston offers no frame, yet: $(cat "$work/err")"
 shot
 cell_shows 0 1 0 || fail "the board does not show the empty cell picture"
@@ -158,6 +159,12 @@ wait_until 10 dialog_found || fail "five in a row did not open the result window
 click_gadget "$dialog_bar"
 wait_until 5 bar_gone "$dialog_bar" || fail "the close gadget did not close the result window"
 kill -0 "$game_pid" || fail "closing the result window ended the game"
+
+say "weston: all three windows sent min = max size, our bar included"
+expect_fixed_sizes "$work/err" 3 "weston"
+while read -r minw minh _ _ bufw bufh _; do
+  [ "$bufw $bufh" = "$minw $minh" ] || fail "weston: a window of $minw×$minh has a buffer of $bufw×$bufh"
+done < <(toplevels_on_wire "$work/err")
 
 say "weston: the main window's close gadget ends the game"
 refresh_main
@@ -252,11 +259,11 @@ if ! command -v sway >/dev/null; then
 else
   say "sway: the compositor's frame, no bar of ours; the game plays and quits"
   start_sway
-  env -u DISPLAY WAYLAND_DISPLAY="$sway_socket" XDG_RUNTIME_DIR="$runtime" PELLMARK_DEBUG_DECORATION=1 "$game" \
-    >"$work/out" 2>"$work/err" </dev/null &
+  env -u DISPLAY WAYLAND_DISPLAY="$sway_socket" XDG_RUNTIME_DIR="$runtime" PELLMARK_DEBUG_DECORATION=1 \
+    WAYLAND_DEBUG=client "$game" >"$work/out" 2>"$work/err" </dev/null &
   game_pid=$!
   wait_until 10 sway_window_found || fail "the main window did not appear on sway"
-  [ "$(cat "$work/err")" = "decorations: server" ] || fail "sway offers a frame, yet: $(cat "$work/err")"
+  [ "$(grep -v '^\[' "$work/err")" = "decorations: server" ] || fail "sway offers a frame, yet: $(grep -v '^\[' "$work/err")"
   [ -z "$(our_bars)" ] || fail "our title bar was drawn inside sway's frame"
   [ "$height" -eq "$weston_height" ] || fail "on sway the window is $height high, on weston its content was $weston_height"
   play 2 2 2
@@ -265,6 +272,11 @@ else
   click "$(cell_x 5)" "$(cell_y 0)"
   second_window() { [ "$(grep -c 'decorations: server' "$work/err")" -eq 2 ]; }
   wait_until 10 second_window || fail "five in a row did not open the result window on sway"
+  say "sway: About opens; all three windows sent min = max size"
+  click_about
+  third_window() { [ "$(grep -c 'decorations: server' "$work/err")" -eq 3 ]; }
+  wait_until 10 third_window || fail "About did not open on sway"
+  expect_fixed_sizes "$work/err" 3 "sway"
   quit_game 5
 fi
 

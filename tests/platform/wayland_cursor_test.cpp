@@ -21,22 +21,26 @@ TEST(WaylandCursor, ThemeAndSizeFromVariablesAtTheScale) {
         int scale;
         CursorChoice expected;
     };
+    // Scales in 120ths of a pixel per point.
     const std::vector<Case> cases{
-        {"nothing set", nullptr, nullptr, 1, {"", 24}},
-        {"nothing set at scale 2", nullptr, nullptr, 2, {"", 48}},
-        {"theme and size", "Adwaita", "32", 1, {"Adwaita", 32}},
-        {"theme and size at scale 3", "Adwaita", "32", 3, {"Adwaita", 96}},
-        {"empty theme is the default", "", "16", 2, {"", 32}},
-        {"empty size", "DMZ-White", "", 1, {"DMZ-White", 24}},
-        {"size not a number", nullptr, "large", 2, {"", 48}},
-        {"size with a unit", nullptr, "32px", 1, {"", 24}},
-        {"size zero", nullptr, "0", 1, {"", 24}},
-        {"size negative", nullptr, "-32", 1, {"", 24}},
-        {"size fractional", nullptr, "1.5", 1, {"", 24}},
-        {"the largest size", nullptr, "256", 2, {"", 512}},
-        {"beyond the largest size", nullptr, "257", 1, {"", 24}},
-        {"a size that would overflow", nullptr, "99999999999999999999", 1, {"", 24}},
-        {"scale below 1 counts as 1", nullptr, "30", 0, {"", 30}},
+        {"nothing set", nullptr, nullptr, 120, {"", 24}},
+        {"nothing set at scale 2", nullptr, nullptr, 240, {"", 48}},
+        {"theme and size", "Adwaita", "32", 120, {"Adwaita", 32}},
+        {"theme and size at scale 3", "Adwaita", "32", 360, {"Adwaita", 96}},
+        {"empty theme is the default", "", "16", 240, {"", 32}},
+        {"empty size", "DMZ-White", "", 120, {"DMZ-White", 24}},
+        {"size not a number", nullptr, "large", 240, {"", 48}},
+        {"size with a unit", nullptr, "32px", 120, {"", 24}},
+        {"size zero", nullptr, "0", 120, {"", 24}},
+        {"size negative", nullptr, "-32", 120, {"", 24}},
+        {"size fractional", nullptr, "1.5", 120, {"", 24}},
+        {"the largest size", nullptr, "256", 240, {"", 512}},
+        {"beyond the largest size", nullptr, "257", 120, {"", 24}},
+        {"a size that would overflow", nullptr, "99999999999999999999", 120, {"", 24}},
+        {"scale below one pixel a point counts as one", nullptr, "30", 0, {"", 30}},
+        {"at 1.5", nullptr, nullptr, 180, {"", 36}},
+        {"at 1.25, rounded", "Adwaita", "25", 150, {"Adwaita", 31}},
+        {"at 1.75, a half rounded up", nullptr, "2", 210, {"", 4}},
     };
     for (const Case& c : cases) EXPECT_EQ(chooseCursor(c.theme, c.size, c.scale), c.expected) << c.name;
 }

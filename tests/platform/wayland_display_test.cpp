@@ -1,9 +1,11 @@
 // Tests of the Wayland back end against the test's own compositor: seats that come and go, a
-// protocol error or a lost compositor named, a missing shell named, and a flush the socket could
-// not take whole.
+// protocol error or a lost compositor named, a missing shell named, a flush the socket could
+// not take whole, and windows drawn at the compositor's preferred fractional scale.
 #include "platform/backend/wayland_display.h"
 
 #include "support/fake_compositor.h"
+
+#include "platform/draw/canvas.h"
 
 #include <poll.h>
 #include <wayland-client-protocol.h>
@@ -13,8 +15,16 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <ostream>
+#include <span>
 #include <string>
 #include <vector>
+
+void PrintTo(const FakeCompositor::Shown& s, std::ostream* out) {
+    *out << "buffer " << s.bufferWidth << "x" << s.bufferHeight << " scale " << s.bufferScale
+         << ", destination " << s.destinationWidth << "x" << s.destinationHeight << ", min " << s.minWidth
+         << "x" << s.minHeight << ", max " << s.maxWidth << "x" << s.maxHeight;
+}
 
 namespace {
 
@@ -23,12 +33,26 @@ constexpr uint32_t kKeyboard = WL_SEAT_CAPABILITY_KEYBOARD;
 
 class WaylandBackEnd : public ::testing::Test {
 protected:
-    void connect() {
+    void connect(int width = 200, int height = 120, int scale = kScaleUnit) {
         std::string error;
         display = openWaylandDisplay(&error);
         ASSERT_TRUE(display) << error;
-        window = display->openWindow({"Pellmark", 200, 120, 1, 0});
+        window = display->openWindow({"Pellmark", width, height, scale, 0});
         ASSERT_NE(window, 0u);
+    }
+    // Presents all of a canvas of the size and waits until the compositor has taken it.
+    FakeCompositor::Shown presentWhole(int width, int height) {
+        Canvas canvas;
+        canvas.resize(width, height, 0xff204060);
+        const Rect all = canvas.bounds();
+        display->present(window, canvas, std::span<const Rect>(&all, 1));
+        display->sync();
+        return fake->shown();
+    }
+    int rescales(int scale) {
+        int count = 0;
+        for (const DisplayEvent& e : events) count += e.kind == DisplayEvent::Rescale && e.scale == scale;
+        return count;
     }
 
     // Takes the display's events, sleeping on its descriptor, until `done` holds; false after two
@@ -117,7 +141,7 @@ TEST_F(WaylandBackEnd, ACompositorThatGoesIsNamed) {
     fake.reset();
     ASSERT_TRUE(pumpUntil([&] { return display->lost(); }));
     EXPECT_EQ(display->lostReason(), "the compositor closed the connection");
-    EXPECT_EQ(display->openWindow({"Pellmark", 200, 120, 1, 0}), 0u);
+    EXPECT_EQ(display->openWindow({"Pellmark", 200, 120, kScaleUnit, 0}), 0u);
 }
 
 TEST_F(WaylandBackEnd, ACompositorWithoutShellIsNamed) {
@@ -152,6 +176,68 @@ TEST_F(WaylandBackEnd, AFlushTheSocketCannotTakeWholeAsksToWrite) {
     EXPECT_FALSE(display->wantsWrite());
     display->sync();  // a round trip: everything sent was taken and answered
     EXPECT_FALSE(display->lost()) << display->lostReason();
+}
+
+// Where the compositor tells preferred scales, the window is drawn at them: the toolkit hears each
+// change once (Rescale), the buffer has the pixels of the surface size at the scale with a buffer
+// scale of 1, and the viewport and the size limits keep the surface's size in points.
+TEST_F(WaylandBackEnd, AtAPreferredFractionalScaleBuffersHaveThePixelsAndTheSurfaceItsPoints) {
+    fake.reset();
+    fake = std::make_unique<FakeCompositor>(true, true);
+    connect();
+    ASSERT_TRUE(fake->hasFractionalScale()) << "no wp_fractional_scale_v1 for the window's surface";
+    const FakeCompositor::Shown first = presentWhole(200, 120);
+    const int bar = first.bufferHeight - 120;  // our title bar: this compositor frames nothing
+    ASSERT_GT(bar, 0);
+    const int points = 120 + bar;  // the window's height in surface units at scale 1
+    EXPECT_EQ(first,
+              (FakeCompositor::Shown{200, points, 1, 200, points, 200, points, 200, points, first.commits}));
+
+    fake->prefer(180);
+    ASSERT_TRUE(pumpUntil([&] { return rescales(180) == 1; })) << "no Rescale to 180";
+    fake->prefer(180);
+    display->sync();  // the round trip takes what the compositor sent before its answer
+    for (DisplayEvent e; display->nextEvent(e);) events.push_back(e);
+    EXPECT_EQ(rescales(180), 1) << "a preferred scale told again is no change";
+
+    // The toolkit lays the window out again at 1.5: 200 × 120 points are 300 × 180 pixels.
+    display->resizeWindow(window, 300, 180, 180);
+    const FakeCompositor::Shown large = presentWhole(300, 180);
+    const int total = (points * 180 + 60) / 120;  // the whole window's pixels, halves up
+    EXPECT_EQ(large,
+              (FakeCompositor::Shown{300, total, 1, 200, points, 200, points, 200, points, large.commits}));
+
+    events.clear();
+    fake->prefer(120);
+    EXPECT_TRUE(pumpUntil([&] { return rescales(120) == 1; })) << "no Rescale back to 120";
+}
+
+// A preferred scale that comes with the first configure: the window is asked to draw at it at
+// once, and no buffers are made at the scale it opened with.
+TEST_F(WaylandBackEnd, APreferredScaleAtTheStartMakesNoBuffersAtTheOldScale) {
+    fake.reset();
+    fake = std::make_unique<FakeCompositor>(true, true);
+    fake->preferAtOnce(180);
+    connect(400, 240, 240);
+    ASSERT_TRUE(pumpUntil([&] { return rescales(180) == 1; }));
+    EXPECT_EQ(fake->buffersMade(), 0) << "buffers at the scale the window no longer draws at";
+    display->resizeWindow(window, 300, 180, 180);
+    const FakeCompositor::Shown shown = presentWhole(300, 180);
+    EXPECT_EQ(shown.bufferWidth, 300);
+    EXPECT_EQ(shown.destinationWidth, 200);
+    EXPECT_EQ(fake->buffersMade(), 2) << "one to show and one to draw into";
+}
+
+// Without the protocol the window keeps whole scales: buffer scale 2, no viewport.
+TEST_F(WaylandBackEnd, WithoutFractionalScalesTheBufferScaleIsWhole) {
+    connect(400, 240, 240);
+    const FakeCompositor::Shown shown = presentWhole(400, 240);
+    EXPECT_EQ(shown.bufferScale, 2);
+    EXPECT_EQ(shown.bufferWidth, 400);
+    EXPECT_EQ(shown.destinationWidth, 0) << "a viewport where none was offered";
+    EXPECT_EQ(shown.minWidth, 200);
+    EXPECT_EQ(shown.maxHeight, shown.bufferHeight / 2);
+    EXPECT_EQ(shown.minHeight, shown.maxHeight);
 }
 
 }  // namespace

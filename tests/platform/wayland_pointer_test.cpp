@@ -40,11 +40,18 @@ TEST(WaylandPointer, PositionsRoundDown) {
     EXPECT_EQ(surfacePixel(wl_fixed_from_double(0.25)), 0);
     EXPECT_EQ(surfacePixel(wl_fixed_from_double(-0.25)), -1);
     EXPECT_EQ(surfacePixel(wl_fixed_from_int(-30)), -30);
-    // At a buffer scale, a surface unit is scale pixels.
-    EXPECT_EQ(surfacePixel(wl_fixed_from_double(12.75), 2), 25);
-    EXPECT_EQ(surfacePixel(wl_fixed_from_int(3), 3), 9);
-    EXPECT_EQ(surfacePixel(wl_fixed_from_double(0.25), 2), 0);
-    EXPECT_EQ(surfacePixel(wl_fixed_from_double(-0.25), 2), -1);
+    // At a buffer scale (120ths), a surface unit is scale / 120 pixels.
+    EXPECT_EQ(surfacePixel(wl_fixed_from_double(12.75), 240), 25);
+    EXPECT_EQ(surfacePixel(wl_fixed_from_int(3), 360), 9);
+    EXPECT_EQ(surfacePixel(wl_fixed_from_double(0.25), 240), 0);
+    EXPECT_EQ(surfacePixel(wl_fixed_from_double(-0.25), 240), -1);
+    // At fractional scales: 1.5 and 1.25.
+    EXPECT_EQ(surfacePixel(wl_fixed_from_int(101), 180), 151);
+    EXPECT_EQ(surfacePixel(wl_fixed_from_double(100.5), 180), 150);
+    EXPECT_EQ(surfacePixel(wl_fixed_from_int(623), 180), 934);
+    EXPECT_EQ(surfacePixel(wl_fixed_from_double(623.99), 180), 935) << "the last pixel of a 936-pixel row";
+    EXPECT_EQ(surfacePixel(wl_fixed_from_int(4), 150), 5);
+    EXPECT_EQ(surfacePixel(wl_fixed_from_double(-0.5), 150), -1);
 }
 
 TEST(WaylandPointer, KeysAreNumberedAsOnX) { EXPECT_EQ(toolkitKey(KEY_ESC), 9u); }

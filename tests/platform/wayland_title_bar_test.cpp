@@ -1,6 +1,7 @@
 // Tests of our Wayland title bar: its layout, what a point on the window means, and its pixels.
 #include "platform/backend/title_bar.h"
 
+#include "platform/draw/canvas.h"
 #include "platform/draw/draw.h"
 #include "platform/draw/font.h"
 
@@ -101,6 +102,32 @@ protected:
     TitleBar layout;
 };
 
+// The bar a window carries at each scale (120ths): at whole scales the bar of the font's line at
+// that scale; at fractional ones a whole number of points, its pixels those that take the
+// window's height in points from the content's to the whole window's.
+TEST_F(TitleBarPixels, TheBarAtEveryScaleIsAWholeNumberOfPoints) {
+    const int points = layout.height;  // at scale 1 a pixel is a point
+    for (int whole = 1; whole <= 4; ++whole) {
+        const TitleBar bar = TitleBar::atScale(260 * whole, 456 * whole, whole * kScaleUnit);
+        EXPECT_EQ(bar, TitleBar::forText(260 * whole, fontLineHeight(whole), whole)) << whole;
+        EXPECT_EQ(bar.height, whole * points) << "the bar's line is measured at the scale " << whole;
+    }
+    struct Case {
+        int scale, content, height, drawnAt;
+    };
+    const std::vector<Case> cases{
+        {180, pixelEdge(456, 180), pixelEdge(456 + points, 180) - pixelEdge(456, 180), 1},
+        {150, pixelEdge(25, 150), pixelEdge(25 + points, 150) - pixelEdge(25, 150), 1},
+        {315, pixelEdge(100, 315), pixelEdge(100 + points, 315) - pixelEdge(100, 315), 2},
+    };
+    for (const Case& c : cases) {
+        const TitleBar bar = TitleBar::atScale(300, c.content, c.scale);
+        EXPECT_EQ(bar.height, c.height) << c.scale;
+        EXPECT_EQ(bar.scale, c.drawnAt) << c.scale;
+        EXPECT_EQ(bar.width, 300) << c.scale;
+    }
+}
+
 TEST_F(TitleBarPixels, GreyStripWithRaisedBevel) {
     const Canvas bar = drawn("", false);
     const int right = bar.width - 1, bottom = bar.height - 1;
@@ -154,6 +181,63 @@ TEST_F(TitleBarPixels, AtScaleTwoEverythingIsTwiceAsLarge) {
     const Rect g = layout.closeGadget(), g1 = one.closeGadget();
     EXPECT_EQ(g.w, 2 * g1.w);
     EXPECT_EQ(large.at(g.x + g.w / 2, g.y + g.h / 2), palette::text) << "no X at the gadget's middle";
+}
+
+}  // namespace
+
+namespace {
+
+// The press that both the Wayland and the page back ends follow on a window with our bar.
+TEST(TitleBarPress, TheCloseGadgetLightsWhileThePressIsOverItAndClosesOnlyThere) {
+    using Owner = BarPress::Owner;
+    const Rect gadget = kBar.closeGadget();
+    const int gx = gadget.x + 2, gy = gadget.y + 2;
+    struct Move {
+        int x, y;
+    };
+    struct Case {
+        std::string name;
+        int x, y, button;
+        Owner owner;
+        std::vector<Move> moves;
+        std::vector<bool> looks;  // the gadget's looks as they change
+        bool closes;
+    };
+    const std::vector<Case> cases{
+        {"left on the gadget, let go there", gx, gy, 1, Owner::Close, {{gx + 1, gy}}, {}, true},
+        {"left on the gadget, let go beside it", gx, gy, 1, Owner::Close, {{10, 5}}, {false}, false},
+        {"off the gadget and back",
+         gx,
+         gy,
+         1,
+         Owner::Close,
+         {{10, 5}, {20, 5}, {gx, gy}},
+         {false, true},
+         true},
+        {"off into the content", gx, gy, 1, Owner::Close, {{gx, 500}}, {false}, false},
+        {"right button on the gadget is the bar's", gx, gy, 3, Owner::Bar, {{10, 5}, {gx, gy}}, {}, false},
+        {"left on the bar", 10, 5, 1, Owner::Bar, {{gx, gy}}, {}, false},
+        {"on the content", 10, 50, 1, Owner::Content, {{gx, gy}}, {}, false},
+    };
+    for (const Case& c : cases) {
+        BarPress press;
+        EXPECT_EQ(press.begin(kBar, c.x, c.y, c.button), c.owner) << c.name;
+        std::vector<bool> looks;
+        for (const Move& m : c.moves)
+            if (std::optional<bool> lit = press.follow(kBar, m.x, m.y)) looks.push_back(*lit);
+        EXPECT_EQ(looks, c.looks) << c.name;
+        EXPECT_EQ(press.releaseClose(), c.closes) << c.name;
+        EXPECT_FALSE(press.end()) << c.name << ": the gadget stays lit after the release";
+        EXPECT_EQ(press.owner(), Owner::None) << c.name;
+    }
+}
+
+TEST(TitleBarPress, APressTakenAwayWhileTheGadgetIsLitSaysToRaiseIt) {
+    BarPress press;
+    const Rect gadget = kBar.closeGadget();
+    press.begin(kBar, gadget.x + 1, gadget.y + 1, 1);
+    EXPECT_TRUE(press.end());
+    EXPECT_FALSE(press.releaseClose()) << "a press that ended closes nothing";
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
-// The test's own small compositor: just enough of wl_compositor, wl_shm, xdg_wm_base, wl_output
-// and wl_seat for the Wayland back end to open windows and take input.
+// The test's own small compositor: just enough of wl_compositor, wl_shm, xdg_wm_base, wl_output,
+// wl_seat, wp_fractional_scale_manager_v1 and wp_viewporter for the Wayland back end to open
+// windows, take input and draw at a preferred scale.
 #include "support/fake_compositor.h"
 
+#include "fractional-scale-v1-server-protocol.h"
+#include "viewporter-server-protocol.h"
 #include "xdg-shell-server-protocol.h"
 
 #include <linux/input-event-codes.h>
@@ -34,6 +37,12 @@ wl_resource* make(wl_client* client, const wl_interface* interface, int version,
 // --- Surfaces and buffers ---
 
 const struct wl_buffer_interface kBuffer { .destroy = destroy };
+
+// A buffer's size, kept as its user data.
+struct BufferSize {
+    FakeCompositor* fake = nullptr;
+    int width = 0, height = 0;
+};
 const struct wl_region_interface kRegion { .destroy = destroy, .add = ignore, .subtract = ignore };
 
 void frame(wl_client* client, wl_resource*, uint32_t id) {
@@ -42,9 +51,36 @@ void frame(wl_client* client, wl_resource*, uint32_t id) {
     wl_resource_destroy(callback);
 }
 
+// Only the first surface's state is followed: the main window's.
+bool first(wl_resource* surface) { return fakeOf(surface)->firstSurface_ == surface; }
+
 const struct wl_surface_interface kSurface {
-    .destroy = destroy, .attach = ignore, .damage = ignore, .frame = frame, .set_opaque_region = ignore,
-    .set_input_region = ignore, .commit = ignore, .set_buffer_transform = ignore, .set_buffer_scale = ignore,
+    .destroy = destroy,
+    .attach =
+        [](wl_client*, wl_resource* surface, wl_resource* buffer, int32_t, int32_t) {
+            if (first(surface)) fakeOf(surface)->attached_ = buffer;
+        },
+    .damage = ignore, .frame = frame, .set_opaque_region = ignore, .set_input_region = ignore,
+    .commit =
+        [](wl_client*, wl_resource* surface) {
+            if (!first(surface)) return;
+            FakeCompositor* fake = fakeOf(surface);
+            FakeCompositor::Shown& shown = fake->shown_;
+            if (fake->attached_) {
+                auto* size = static_cast<BufferSize*>(wl_resource_get_user_data(fake->attached_));
+                shown.bufferWidth = size->width;
+                shown.bufferHeight = size->height;
+            }
+            shown.bufferScale = fake->pendingScale_;
+            shown.destinationWidth = fake->pendingDestination_[0];
+            shown.destinationHeight = fake->pendingDestination_[1];
+            ++shown.commits;
+        },
+    .set_buffer_transform = ignore,
+    .set_buffer_scale =
+        [](wl_client*, wl_resource* surface, int32_t scale) {
+            if (first(surface)) fakeOf(surface)->pendingScale_ = scale;
+        },
     .damage_buffer = ignore, .offset = ignore
 };
 
@@ -67,15 +103,24 @@ const struct wl_compositor_interface kCompositor {
 };
 
 const struct wl_shm_pool_interface kPool {
-    .create_buffer = [](wl_client* client, wl_resource*, uint32_t id, int32_t, int32_t, int32_t, int32_t,
-                        uint32_t) { make(client, &wl_buffer_interface, 1, id, &kBuffer, nullptr); },
+    .create_buffer =
+        [](wl_client* client, wl_resource* pool, uint32_t id, int32_t, int32_t width, int32_t height, int32_t,
+           uint32_t) {
+            ++fakeOf(pool)->buffersMade_;
+            make(client, &wl_buffer_interface, 1, id, &kBuffer, new BufferSize{fakeOf(pool), width, height},
+                 [](wl_resource* r) {
+                     auto* size = static_cast<BufferSize*>(wl_resource_get_user_data(r));
+                     if (size->fake->attached_ == r) size->fake->attached_ = nullptr;
+                     delete size;
+                 });
+        },
     .destroy = destroy, .resize = ignore
 };
 
 const struct wl_shm_interface kShm {
-    .create_pool = [](wl_client* client, wl_resource*, uint32_t id, int32_t fd, int32_t) {
+    .create_pool = [](wl_client* client, wl_resource* resource, uint32_t id, int32_t fd, int32_t) {
         close(fd);  // nobody here reads the pixels
-        make(client, &wl_shm_pool_interface, 1, id, &kPool, nullptr);
+        make(client, &wl_shm_pool_interface, 1, id, &kPool, fakeOf(resource));
     }
 };
 
@@ -83,9 +128,23 @@ const struct wl_shm_interface kShm {
 
 const struct xdg_toplevel_interface kToplevel {
     .destroy = destroy, .set_parent = ignore, .set_title = ignore, .set_app_id = ignore,
-    .show_window_menu = ignore, .move = ignore, .resize = ignore, .set_max_size = ignore,
-    .set_min_size = ignore, .set_maximized = ignore, .unset_maximized = ignore, .set_fullscreen = ignore,
-    .unset_fullscreen = ignore, .set_minimized = ignore
+    .show_window_menu = ignore, .move = ignore, .resize = ignore,
+    .set_max_size =
+        [](wl_client*, wl_resource* toplevel, int32_t width, int32_t height) {
+            FakeCompositor* fake = fakeOf(toplevel);
+            if (fake->firstToplevel_ != toplevel) return;
+            fake->shown_.maxWidth = width;
+            fake->shown_.maxHeight = height;
+        },
+    .set_min_size =
+        [](wl_client*, wl_resource* toplevel, int32_t width, int32_t height) {
+            FakeCompositor* fake = fakeOf(toplevel);
+            if (fake->firstToplevel_ != toplevel) return;
+            fake->shown_.minWidth = width;
+            fake->shown_.minHeight = height;
+        },
+    .set_maximized = ignore, .unset_maximized = ignore, .set_fullscreen = ignore, .unset_fullscreen = ignore,
+    .set_minimized = ignore
 };
 
 void shellGone(wl_resource* resource) {
@@ -98,7 +157,11 @@ const struct xdg_surface_interface kShell {
     .get_toplevel =
         [](wl_client* client, wl_resource* resource, uint32_t id) {
             FakeCompositor* fake = fakeOf(resource);
-            wl_resource* toplevel = make(client, &xdg_toplevel_interface, 1, id, &kToplevel, fake);
+            wl_resource* toplevel =
+                make(client, &xdg_toplevel_interface, 1, id, &kToplevel, fake, [](wl_resource* r) {
+                    if (fakeOf(r)->firstToplevel_ == r) fakeOf(r)->firstToplevel_ = nullptr;
+                });
+            if (!fake->firstToplevel_ && resource == fake->firstShell_) fake->firstToplevel_ = toplevel;
             wl_array states;
             wl_array_init(&states);
             xdg_toplevel_send_configure(toplevel, 0, 0, &states);
@@ -118,6 +181,54 @@ const struct xdg_wm_base_interface kWmBase {
         },
     .pong = ignore
 };
+
+// --- Fractional scales and viewports, followed for the first surface ---
+
+const struct wp_fractional_scale_v1_interface kFractionalScale { .destroy = destroy };
+
+const struct wp_fractional_scale_manager_v1_interface kFractionalScales {
+    .destroy = destroy,
+    .get_fractional_scale = [](wl_client* client, wl_resource* resource, uint32_t id, wl_resource* surface) {
+        FakeCompositor* fake = fakeOf(resource);
+        wl_resource* scale = make(client, &wp_fractional_scale_v1_interface, 1, id, &kFractionalScale, fake,
+                                  [](wl_resource* r) {
+                                      if (fakeOf(r)->firstFractional_ == r)
+                                          fakeOf(r)->firstFractional_ = nullptr;
+                                  });
+        if (surface == fake->firstSurface_) fake->firstFractional_ = scale;
+        if (fake->preferAtOnce_) wp_fractional_scale_v1_send_preferred_scale(scale, fake->preferAtOnce_);
+    }
+};
+
+const struct wp_viewport_interface kViewport {
+    .destroy = destroy, .set_source = ignore,
+    .set_destination = [](wl_client*, wl_resource* viewport, int32_t width, int32_t height) {
+        FakeCompositor* fake = fakeOf(viewport);
+        if (fake->firstViewport_ != viewport) return;
+        fake->pendingDestination_[0] = width < 0 ? 0 : width;
+        fake->pendingDestination_[1] = height < 0 ? 0 : height;
+    }
+};
+
+const struct wp_viewporter_interface kViewporter {
+    .destroy = destroy,
+    .get_viewport = [](wl_client* client, wl_resource* resource, uint32_t id, wl_resource* surface) {
+        FakeCompositor* fake = fakeOf(resource);
+        wl_resource* viewport =
+            make(client, &wp_viewport_interface, 1, id, &kViewport, fake, [](wl_resource* r) {
+                if (fakeOf(r)->firstViewport_ == r) fakeOf(r)->firstViewport_ = nullptr;
+            });
+        if (surface == fake->firstSurface_) fake->firstViewport_ = viewport;
+    }
+};
+
+void bindFractionalScales(wl_client* client, void* data, uint32_t version, uint32_t id) {
+    make(client, &wp_fractional_scale_manager_v1_interface, static_cast<int>(version), id, &kFractionalScales,
+         data);
+}
+void bindViewporter(wl_client* client, void* data, uint32_t version, uint32_t id) {
+    make(client, &wp_viewporter_interface, static_cast<int>(version), id, &kViewporter, data);
+}
 
 // --- Seats ---
 
@@ -182,7 +293,7 @@ void bindOutput(wl_client* client, void* data, uint32_t version, uint32_t id) {
 
 }  // namespace
 
-FakeCompositor::FakeCompositor(bool shell) {
+FakeCompositor::FakeCompositor(bool shell, bool fractional) {
     char folder[] = "/tmp/pellmark-compositor-XXXXXX";
     if (!mkdtemp(folder)) throw std::runtime_error("no runtime folder");
     runtime_ = folder;
@@ -197,6 +308,10 @@ FakeCompositor::FakeCompositor(bool shell) {
     wl_global_create(display_, &wl_shm_interface, 1, this, bindShm);
     if (shell) wl_global_create(display_, &xdg_wm_base_interface, 1, this, bindWmBase);
     wl_global_create(display_, &wl_output_interface, 2, this, bindOutput);
+    if (fractional) {
+        wl_global_create(display_, &wp_fractional_scale_manager_v1_interface, 1, this, bindFractionalScales);
+        wl_global_create(display_, &wp_viewporter_interface, 1, this, bindViewporter);
+    }
     wakeSource_ = wl_event_loop_add_fd(
         wl_display_get_event_loop(display_), wake_[0], WL_EVENT_READABLE,
         [](int fd, uint32_t, void*) {
@@ -338,4 +453,32 @@ void FakeCompositor::resume() {
         paused_ = false;
     }
     changed_.notify_all();
+}
+
+FakeCompositor::Shown FakeCompositor::shown() {
+    Shown now;
+    run([&] { now = shown_; });
+    return now;
+}
+
+bool FakeCompositor::hasFractionalScale() {
+    bool has = false;
+    run([&] { has = firstFractional_ != nullptr; });
+    return has;
+}
+
+void FakeCompositor::prefer(uint32_t scale) {
+    run([&] {
+        if (firstFractional_) wp_fractional_scale_v1_send_preferred_scale(firstFractional_, scale);
+    });
+}
+
+void FakeCompositor::preferAtOnce(uint32_t scale) {
+    run([&] { preferAtOnce_ = scale; });
+}
+
+int FakeCompositor::buffersMade() {
+    int count = 0;
+    run([&] { count = buffersMade_; });
+    return count;
 }

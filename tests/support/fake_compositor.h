@@ -1,6 +1,6 @@
 // A small Wayland compositor in a thread of the test, for driving the Wayland back end: windows are
 // configured at once, seats and their devices come and go on the test's word, and the test can
-// raise a protocol error or stop reading the socket.
+// raise a protocol error, stop reading the socket, or tell the first window a preferred scale.
 #pragma once
 
 #include <condition_variable>
@@ -23,8 +23,8 @@ class FakeCompositor {
 public:
     // Listens on a socket of its own in a fresh runtime folder; WAYLAND_DISPLAY and
     // XDG_RUNTIME_DIR are set to it, for the back end to connect. Without `shell` it offers no
-    // xdg_wm_base.
-    explicit FakeCompositor(bool shell = true);
+    // xdg_wm_base; with `fractional` it offers wp_fractional_scale_manager_v1 and wp_viewporter.
+    explicit FakeCompositor(bool shell = true, bool fractional = false);
     ~FakeCompositor();
     FakeCompositor(const FakeCompositor&) = delete;
     FakeCompositor& operator=(const FakeCompositor&) = delete;
@@ -49,6 +49,27 @@ public:
     void pause();
     void resume();
 
+    // What the first window's surface shows since its last commit: the attached buffer's size,
+    // its buffer scale and its viewport's destination (0 × 0 for none), and the size limits
+    // its toplevel last set.
+    struct Shown {
+        int bufferWidth = 0, bufferHeight = 0;
+        int bufferScale = 1;
+        int destinationWidth = 0, destinationHeight = 0;
+        int minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
+        int commits = 0;
+        bool operator==(const Shown&) const = default;
+    };
+    Shown shown();
+    // Whether the first window's surface has a wp_fractional_scale_v1, and its preferred scale
+    // sent to it (120ths).
+    bool hasFractionalScale();
+    void prefer(uint32_t scale);
+    // A preferred scale sent to every wp_fractional_scale_v1 as soon as it is made; 0 none.
+    void preferAtOnce(uint32_t scale);
+    // How many wl_buffers the client made so far.
+    int buffersMade();
+
     // Reached from the protocol handlers (the compositor's thread only).
     struct Seat {
         int number = 0;
@@ -60,7 +81,17 @@ public:
     std::vector<std::unique_ptr<Seat>> seats_;
     wl_resource* firstSurface_ = nullptr;
     wl_resource* firstShell_ = nullptr;
+    wl_resource* firstToplevel_ = nullptr;
+    wl_resource* firstFractional_ = nullptr;
+    wl_resource* firstViewport_ = nullptr;
     uint32_t serial_ = 1;
+    // The first surface's state: pending until its commit.
+    wl_resource* attached_ = nullptr;
+    int pendingScale_ = 1;
+    int pendingDestination_[2] = {0, 0};
+    Shown shown_;
+    uint32_t preferAtOnce_ = 0;
+    int buffersMade_ = 0;
 
 private:
     void loop();
