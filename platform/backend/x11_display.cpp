@@ -329,7 +329,7 @@ public:
         if (!scale_) {
             const char* own = std::getenv("PELLMARK_SCALE");
             const char* gdk = std::getenv("GDK_SCALE");
-            const bool asked = scaleFromVariable(own) || scaleFromVariable(gdk);
+            const bool asked = scaleFromDecimal(own) || scaleFromVariable(gdk);
             scale_ =
                 chooseX11Scale(own, gdk, asked || lost() ? std::string() : resourceManager(c_, screen_.root));
         }
