@@ -3,6 +3,7 @@
 #include "platform/backend/x11_display.h"
 
 #include "platform/backend/scale.h"
+#include "platform/backend/x11_common.h"
 #include "platform/backend/x11_events.h"
 #include "platform/backend/x11_pixels.h"
 #include "platform/backend/x11_shared_image.h"
@@ -27,55 +28,8 @@
 
 namespace {
 
-struct FreeReply {
-    void operator()(void* reply) const { std::free(reply); }
-};
-template <class T>
-using Reply = std::unique_ptr<T, FreeReply>;
-
-struct Disconnect {
-    void operator()(xcb_connection_t* c) const {
-        xcb_flush(c);
-        xcb_disconnect(c);
-    }
-};
-using Connection = std::unique_ptr<xcb_connection_t, Disconnect>;
-
-enum AtomId {
-    WmProtocols,
-    WmDeleteWindow,
-    NetWmPing,
-    NetWmName,
-    Utf8String,
-    NetWmPid,
-    NetWmIcon,
-    NetWmWindowType,
-    NetWmWindowTypeNormal,
-    NetWmWindowTypeDialog,
-    NetActiveWindow,
-    AtomCount
-};
-constexpr std::array<std::string_view, AtomCount> kAtomNames{"WM_PROTOCOLS",
-                                                             "WM_DELETE_WINDOW",
-                                                             "_NET_WM_PING",
-                                                             "_NET_WM_NAME",
-                                                             "UTF8_STRING",
-                                                             "_NET_WM_PID",
-                                                             "_NET_WM_ICON",
-                                                             "_NET_WM_WINDOW_TYPE",
-                                                             "_NET_WM_WINDOW_TYPE_NORMAL",
-                                                             "_NET_WM_WINDOW_TYPE_DIALOG",
-                                                             "_NET_ACTIVE_WINDOW"};
-using Atoms = std::array<xcb_atom_t, AtomCount>;
-
-constexpr uint32_t kGrey = 0xaaaaaa;  // what shows of a window before its first present
 constexpr uint32_t kToRoot = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
 constexpr size_t kPutImageHeader = 32;  // request header with a big request's length, rounded up
-constexpr int kMargin = 12;             // around the message box's text
-
-uint16_t u16(int v) { return static_cast<uint16_t>(v); }
-int16_t s16(int v) { return static_cast<int16_t>(v); }
-int windowSide(int side) { return std::clamp(side, 1, kMaxSide); }
 
 // What $DISPLAY names; empty when it names nothing (xcb then tries nothing).
 std::string displayName() {
@@ -96,19 +50,6 @@ std::string connectionError(int code) {
     }
 }
 
-// The intern requests all go out before the first reply is awaited: one round trip for the lot.
-Atoms internAtoms(xcb_connection_t* c) {
-    std::array<xcb_intern_atom_cookie_t, AtomCount> cookies;
-    for (size_t i = 0; i < AtomCount; ++i)
-        cookies[i] = xcb_intern_atom(c, 0, u16(static_cast<int>(kAtomNames[i].size())), kAtomNames[i].data());
-    Atoms atoms{};
-    for (size_t i = 0; i < AtomCount; ++i) {
-        Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(c, cookies[i], nullptr));
-        atoms[i] = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    }
-    return atoms;
-}
-
 // The X resources the desktop loaded (xrdb): the root window's RESOURCE_MANAGER text, at most
 // 256 KiB of it; empty where there is none.
 std::string resourceManager(xcb_connection_t* c, xcb_window_t root) {
@@ -120,113 +61,8 @@ std::string resourceManager(xcb_connection_t* c, xcb_window_t root) {
     return std::string(text, static_cast<size_t>(xcb_get_property_value_length(reply.get())));
 }
 
-// The screen $DISPLAY names, or null when there is no connection.
-xcb_screen_t* screenOf(xcb_connection_t* c, int number) {
-    if (xcb_connection_has_error(c)) return nullptr;
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
-    for (; it.rem && number > 0; --number) xcb_screen_next(&it);
-    return it.rem ? it.data : nullptr;
-}
-
-// WM_NAME and the core fonts are Latin-1: what lies beyond it becomes '?'.
-std::string latin1(std::string_view utf8) {
-    std::string out;
-    for (size_t i = 0; i < utf8.size();) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        if (lead < 0x80)
-            out += static_cast<char>(lead);
-        else if ((lead == 0xc2 || lead == 0xc3) && i + 1 < utf8.size())
-            out += static_cast<char>((lead & 0x03) << 6 | (utf8[i + 1] & 0x3f));
-        else
-            out += '?';
-        i += lead < 0xc0 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
-    }
-    return out;
-}
-
-// The properties of one window, written as window managers read them.
-struct Properties {
-    xcb_connection_t* c;
-    const Atoms& atoms;
-    xcb_window_t window;
-
-    void set(xcb_atom_t property, xcb_atom_t type, uint8_t format, size_t count, const void* data) const {
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, property, type, format,
-                            static_cast<uint32_t>(count), data);
-    }
-    void text(xcb_atom_t property, xcb_atom_t type, std::string_view value) const {
-        set(property, type, 8, value.size(), value.data());
-    }
-    void cards(xcb_atom_t property, xcb_atom_t type, std::span<const uint32_t> values) const {
-        set(property, type, 32, values.size(), values.data());
-    }
-    void title(const std::string& title) const {
-        text(XCB_ATOM_WM_NAME, XCB_ATOM_STRING, latin1(title));
-        text(atoms[NetWmName], atoms[Utf8String], title);
-    }
-    // WM_SIZE_HINTS with PPosition, PMinSize and PMaxSize: minimum and maximum are the size.
-    void fixedSize(int width, int height) const {
-        const auto w = static_cast<uint32_t>(width), h = static_cast<uint32_t>(height);
-        const std::array<uint32_t, 18> hints{1u << 2 | 1u << 4 | 1u << 5, 0, 0, w, h, w, h, w, h};
-        cards(XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, hints);
-    }
-    // WM_HINTS with InputHint (we take the keyboard), StateHint (normal) and WindowGroupHint.
-    void group(xcb_window_t leader) const {
-        const std::array<uint32_t, 9> hints{1u | 1u << 1 | 1u << 6, 1, 1, 0, 0, 0, 0, 0, leader};
-        cards(XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, hints);
-    }
-    void identity(std::span<const xcb_atom_t> protocols) const {
-        text(XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, std::string_view("pellmark\0Pellmark\0", 18));
-        cards(atoms[WmProtocols], XCB_ATOM_ATOM, protocols);
-        cards(atoms[NetWmPid], XCB_ATOM_CARDINAL, std::array{static_cast<uint32_t>(getpid())});
-        std::array<char, 256> host{};
-        if (gethostname(host.data(), host.size() - 1) == 0)
-            text(XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, host.data());
-    }
-    // _NET_WM_ICON: each size's width and height, then its pixels, appended straight from the
-    // compiled-in pictures.
-    void icons(xcb_atom_t property, std::span<const IconImage> sizes) const {
-        for (const IconImage& icon : sizes) {
-            const auto side = static_cast<uint32_t>(icon.size);
-            const std::array<uint32_t, 2> header{side, side};
-            const uint8_t mode = &icon == sizes.data() ? XCB_PROP_MODE_REPLACE : XCB_PROP_MODE_APPEND;
-            xcb_change_property(c, mode, window, property, XCB_ATOM_CARDINAL, 32, 2, header.data());
-            xcb_change_property(c, XCB_PROP_MODE_APPEND, window, property, XCB_ATOM_CARDINAL, 32,
-                                static_cast<uint32_t>(icon.pixels.size()), icon.pixels.data());
-        }
-    }
-    void type(AtomId kind) const { cards(atoms[NetWmWindowType], XCB_ATOM_ATOM, std::array{atoms[kind]}); }
-};
-
-// An unmapped window of the root's depth and visual, centred on the screen: the message box.
-xcb_window_t createCentred(xcb_connection_t* c, const xcb_screen_t& screen, int width, int height,
-                           uint32_t background, uint32_t events) {
-    const xcb_window_t window = xcb_generate_id(c);
-    const auto [x, y] = centredIn({0, 0, screen.width_in_pixels, screen.height_in_pixels}, width, height);
-    const std::array<uint32_t, 2> values{background, events};
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen.root, s16(x), s16(y), u16(width), u16(height),
-                      0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
-                      XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values.data());
-    return window;
-}
-
 void sendToRoot(xcb_connection_t* c, xcb_window_t root, const xcb_client_message_event_t& message) {
     xcb_send_event(c, 0, root, kToRoot, reinterpret_cast<const char*>(&message));
-}
-
-// Every visual of the screen, with its depth's bits per pixel from the setup's pixmap formats.
-std::vector<X11VisualCandidate> visualsOf(const xcb_setup_t* setup, const xcb_screen_t& screen) {
-    std::map<uint8_t, int> bitsPerPixel;
-    const xcb_format_t* formats = xcb_setup_pixmap_formats(setup);
-    for (int i = 0; i < xcb_setup_pixmap_formats_length(setup); ++i)
-        bitsPerPixel[formats[i].depth] = formats[i].bits_per_pixel;
-    std::vector<X11VisualCandidate> visuals;
-    for (auto d = xcb_screen_allowed_depths_iterator(&screen); d.rem; xcb_depth_next(&d))
-        for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
-            visuals.push_back({v.data->visual_id, d.data->depth, v.data->_class, v.data->red_mask,
-                               v.data->green_mask, v.data->blue_mask, bitsPerPixel[d.data->depth],
-                               v.data->visual_id == screen.root_visual});
-    return visuals;
 }
 
 int scanlinePad(const xcb_setup_t* setup, uint8_t depth) {
@@ -710,66 +546,6 @@ private:
     std::vector<uint8_t> strip_;                // rows on their way to PutImage
 };
 
-// The message box's lines in "fixed", drawn again on every exposure.
-struct MessageText {
-    std::vector<std::string> lines;  // Latin-1, at most 255 characters each (ImageText8)
-    int advance = 0;
-    int ascent = 0;
-    int lineHeight = 0;
-};
-
-std::optional<MessageText> measure(xcb_connection_t* c, xcb_font_t font, const std::string& message) {
-    Reply<xcb_query_font_reply_t> info(xcb_query_font_reply(c, xcb_query_font(c, font), nullptr));
-    if (!info) return std::nullopt;
-    MessageText text{
-        {}, info->max_bounds.character_width, info->font_ascent, info->font_ascent + info->font_descent};
-    size_t start = 0;
-    for (size_t end; (end = message.find('\n', start)) != std::string::npos; start = end + 1)
-        text.lines.push_back(latin1(message.substr(start, end - start)).substr(0, 255));
-    text.lines.push_back(latin1(message.substr(start)).substr(0, 255));
-    return text;
-}
-
-void drawMessage(xcb_connection_t* c, xcb_window_t window, xcb_gcontext_t gc, const MessageText& text) {
-    int baseline = kMargin + text.ascent;
-    for (const std::string& line : text.lines) {
-        xcb_image_text_8(c, static_cast<uint8_t>(line.size()), window, gc, kMargin, s16(baseline),
-                         line.data());
-        baseline += text.lineHeight;
-    }
-    xcb_flush(c);
-}
-
-// Until a key, a click, the close button or the window's end.
-void waitForDismissal(xcb_connection_t* c, xcb_window_t window, xcb_gcontext_t gc, const MessageText& text,
-                      const Atoms& atoms) {
-    const X11ProtocolAtoms protocols{atoms[WmProtocols], atoms[WmDeleteWindow], atoms[NetWmPing]};
-    while (Reply<xcb_generic_event_t> e{xcb_wait_for_event(c)}) {
-        const X11Meaning meaning = translateX11Event(*e, protocols);
-        if (meaning.action != X11Meaning::Report) continue;
-        switch (meaning.event.kind) {
-        case DisplayEvent::Expose: drawMessage(c, window, gc, text); break;
-        case DisplayEvent::MouseDown:
-        case DisplayEvent::Key:
-        case DisplayEvent::CloseRequest:
-        case DisplayEvent::Destroyed: return;
-        default: break;
-        }
-    }
-}
-
-// The grey of a window before its first present, as the root visual shows it; white where that
-// visual is not one we can write.
-uint32_t rootGrey(xcb_connection_t* c, const xcb_screen_t& screen) {
-    const xcb_setup_t* setup = xcb_get_setup(c);
-    for (const X11VisualCandidate& v : visualsOf(setup, screen))
-        if (v.root)
-            if (std::optional<X11PixelFormat> format =
-                    x11PixelFormat(v, setup->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST))
-                return X11PixelConverter(*format).pixel(kGrey);
-    return screen.white_pixel;
-}
-
 }  // namespace
 
 std::unique_ptr<Display> openX11Display(std::string* error) {
@@ -805,37 +581,4 @@ std::unique_ptr<Display> openX11Display(std::string* error) {
         return nullptr;
     }
     return opened;
-}
-
-void showX11Message(const std::string& title, const std::string& message) {
-    int number = 0;
-    Connection connection(xcb_connect(nullptr, &number));
-    xcb_connection_t* c = connection.get();
-    xcb_screen_t* screen = screenOf(c, number);
-    if (!screen) return;
-    const Atoms atoms = internAtoms(c);
-    const xcb_font_t font = xcb_generate_id(c);
-    xcb_open_font(c, font, 5, "fixed");
-    const std::optional<MessageText> text = measure(c, font, message);
-    if (!text) return;
-    size_t longest = 0;
-    for (const std::string& line : text->lines) longest = std::max(longest, line.size());
-    const int width = windowSide(2 * kMargin + static_cast<int>(longest) * text->advance);
-    const int height = windowSide(2 * kMargin + static_cast<int>(text->lines.size()) * text->lineHeight);
-    const uint32_t events = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_BUTTON_PRESS |
-                            XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-    const uint32_t grey = rootGrey(c, *screen);
-    const xcb_window_t window = createCentred(c, *screen, width, height, grey, events);
-    const Properties p{c, atoms, window};
-    p.title(title);
-    p.identity(std::array{atoms[WmDeleteWindow]});
-    p.fixedSize(width, height);
-    p.group(window);
-    p.type(NetWmWindowTypeDialog);
-    const xcb_gcontext_t gc = xcb_generate_id(c);
-    const std::array<uint32_t, 3> values{screen->black_pixel, grey, font};
-    xcb_create_gc(c, gc, window, XCB_GC_FOREGROUND | XCB_GC_BACKGROUND | XCB_GC_FONT, values.data());
-    xcb_map_window(c, window);
-    xcb_flush(c);
-    waitForDismissal(c, window, gc, *text, atoms);
 }
