@@ -44,6 +44,11 @@ enum AtomId {
     NetWmWindowTypeNormal,
     NetWmWindowTypeDialog,
     NetActiveWindow,
+    NetWmState,
+    NetWmStateMaximizedVert,
+    NetWmStateMaximizedHorz,
+    NetWmStateFullscreen,
+    MotifWmHints,
     AtomCount
 };
 constexpr std::array<std::string_view, AtomCount> kAtomNames{"WM_PROTOCOLS",
@@ -56,7 +61,12 @@ constexpr std::array<std::string_view, AtomCount> kAtomNames{"WM_PROTOCOLS",
                                                              "_NET_WM_WINDOW_TYPE",
                                                              "_NET_WM_WINDOW_TYPE_NORMAL",
                                                              "_NET_WM_WINDOW_TYPE_DIALOG",
-                                                             "_NET_ACTIVE_WINDOW"};
+                                                             "_NET_ACTIVE_WINDOW",
+                                                             "_NET_WM_STATE",
+                                                             "_NET_WM_STATE_MAXIMIZED_VERT",
+                                                             "_NET_WM_STATE_MAXIMIZED_HORZ",
+                                                             "_NET_WM_STATE_FULLSCREEN",
+                                                             "_MOTIF_WM_HINTS"};
 using Atoms = std::array<xcb_atom_t, AtomCount>;
 
 constexpr uint32_t kGrey = 0xaaaaaa;  // what shows of a window before its first present
@@ -99,6 +109,18 @@ struct Properties {
         const auto w = static_cast<uint32_t>(width), h = static_cast<uint32_t>(height);
         const std::array<uint32_t, 18> hints{1u << 2 | 1u << 4 | 1u << 5, 0, 0, w, h, w, h, w, h};
         cards(XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, hints);
+    }
+    // _MOTIF_WM_HINTS: the functions and frame decorations without resizing and maximizing (a
+    // move, iconify and close are left). Managers that read the functions (openbox, xfwm4) offer
+    // no maximize; weston's X window manager reads only the decorations and then draws no
+    // maximize button, though it still maximizes on request (the window undoes that itself).
+    void notResizable() const {
+        constexpr uint32_t kFunctions = 1u << 0, kDecorations = 1u << 1;
+        constexpr uint32_t kMove = 1u << 2, kMinimize = 1u << 3, kClose = 1u << 5;
+        constexpr uint32_t kBorder = 1u << 1, kTitle = 1u << 3, kMenu = 1u << 4, kIconify = 1u << 5;
+        const std::array<uint32_t, 5> hints{kFunctions | kDecorations, kMove | kMinimize | kClose,
+                                            kBorder | kTitle | kMenu | kIconify, 0, 0};
+        cards(atoms[MotifWmHints], atoms[MotifWmHints], hints);
     }
     // WM_HINTS with InputHint (we take the keyboard), StateHint (normal) and WindowGroupHint.
     void group(xcb_window_t leader) const {

@@ -89,8 +89,14 @@ xcb_randr_get_monitors_cookie_t getMonitors(xcb_connection_t* c, xcb_window_t ro
 
 struct OurWindow {
     std::unique_ptr<SharedImage> image;
-    int width = 0;
+    int width = 0;  // the canvas's size: the layout's
     int height = 0;
+    // Where the canvas sits in a window that a manager made larger than it (centred).
+    int offsetX = 0;
+    int offsetY = 0;
+    int shownWidth = 0;  // the window's size as the server last said, 0 before it has
+    int shownHeight = 0;
+    int stateUndone = 0;  // maximize or full-screen states undone since the window last had its size
 };
 
 class X11Display final : public Display {
@@ -206,6 +212,7 @@ public:
         p.title(wanted.title);
         p.identity(std::array{atoms_[WmDeleteWindow], atoms_[NetWmPing]});
         p.fixedSize(width, height);
+        p.notResizable();
         p.group(leader_ ? leader_ : wanted.parent);
         p.icons(atoms_[NetWmIcon], icons_);
         if (wanted.parent) p.cards(XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, std::array{wanted.parent});
@@ -248,8 +255,9 @@ public:
         xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
             c_, xcb_translate_coordinates(c_, window, screen_.root, 0, 0), nullptr);
         if (!reply) return false;
-        *x = reply->dst_x;
-        *y = reply->dst_y;
+        const OurWindow& ours = windows_.at(window);
+        *x = reply->dst_x + ours.offsetX;
+        *y = reply->dst_y + ours.offsetY;
         std::free(reply);
         return true;
     }
@@ -264,8 +272,12 @@ public:
         if (it == windows_.end()) return;
         width = windowSide(width);
         height = windowSide(height);
-        it->second.width = width;
-        it->second.height = height;
+        OurWindow& ours = it->second;
+        ours.width = width;
+        ours.height = height;
+        // Until the server tells the new size, the canvas sits where it would in the old one.
+        ours.offsetX = std::max(0, (ours.shownWidth - width) / 2);
+        ours.offsetY = std::max(0, (ours.shownHeight - height) / 2);
         Properties{c_, atoms_, window}.fixedSize(width, height);
         const std::array size{static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
         xcb_configure_window(c_, window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size.data());
@@ -312,11 +324,12 @@ public:
             image.reset();
             image = createImage(canvas.width, canvas.height);
         }
+        const OurWindow& ours = it->second;
         if (image) {
             image->copy(canvas, shown, converter_);
-            image->put(window, gc_, visual_.depth, shown);
+            image->put(window, gc_, visual_.depth, shown, ours.offsetX, ours.offsetY);
         } else {
-            for (const Rect& r : shown) putImage(window, canvas, r);
+            for (const Rect& r : shown) putImage(window, canvas, r, ours.offsetX, ours.offsetY);
         }
     }
 
@@ -358,6 +371,7 @@ private:
                                         XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW |
                                         XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_PROPERTY_CHANGE;
     static constexpr size_t kStripBytes = 64 * 1024;
+    static constexpr int kMaxStateUndone = 4;
 
     // True when the event is news for the toolkit, then written to `out`.
     bool take(const xcb_generic_event_t& e, DisplayEvent& out) {
@@ -371,8 +385,12 @@ private:
             std::memcpy(&news, &e, sizeof news);
             if (pendingActivation_.erase(news.window) && windows_.contains(news.window))
                 activate(news.window);
+            if (news.atom == atoms_[NetWmState] && news.state == XCB_PROPERTY_NEW_VALUE &&
+                windows_.contains(news.window))
+                keepSize(news.window);
             return false;
         }
+        if ((e.response_type & ~0x80) == XCB_CONFIGURE_NOTIFY) return reshaped(e, out);
         const X11Meaning meaning =
             translateX11Event(e, {atoms_[WmProtocols], atoms_[WmDeleteWindow], atoms_[NetWmPing]});
         if (meaning.action == X11Meaning::AnswerPing) {
@@ -391,7 +409,90 @@ private:
             return false;
         }
         out = meaning.event;
+        if (meaning.event.kind != DisplayEvent::Destroyed) return intoCanvas(windows_.at(window), out);
         return true;
+    }
+
+    // A manager that does not hold a window to its size hints (weston's X window manager
+    // maximizes on any request): its maximized or full-screen state is asked away again, and
+    // the manager gives back the size. At most a few times until the window has its size back,
+    // so that a manager that insists is not answered for ever.
+    void keepSize(xcb_window_t window) {
+        OurWindow& ours = windows_.at(window);
+        if (ours.stateUndone >= kMaxStateUndone) return;
+        const xcb_get_property_cookie_t cookie =
+            xcb_get_property(c_, 0, window, atoms_[NetWmState], XCB_ATOM_ATOM, 0, 32);
+        Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(c_, cookie, nullptr));
+        if (!reply || reply->format != 32) return;
+        const auto* states = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
+        const int count = xcb_get_property_value_length(reply.get()) / 4;
+        const auto has = [&](AtomId state) {
+            return std::find(states, states + count, atoms_[state]) != states + count;
+        };
+        const bool maximized = has(NetWmStateMaximizedVert) || has(NetWmStateMaximizedHorz);
+        const bool full = has(NetWmStateFullscreen);
+        if (!maximized && !full) return;
+        ++ours.stateUndone;
+        if (maximized) askState(window, atoms_[NetWmStateMaximizedVert], atoms_[NetWmStateMaximizedHorz]);
+        if (full) askState(window, atoms_[NetWmStateFullscreen], XCB_ATOM_NONE);
+    }
+
+    // _NET_WM_STATE's remove (0) of the states, from an application (source 1).
+    void askState(xcb_window_t window, xcb_atom_t first, xcb_atom_t second) {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = atoms_[NetWmState];
+        message.data.data32[0] = 0;
+        message.data.data32[1] = first;
+        message.data.data32[2] = second;
+        message.data.data32[3] = 1;
+        sendToRoot(c_, screen_.root, message);
+    }
+
+    // The window's new size: a canvas smaller than the window (a manager's minimum, a maximize
+    // not undone) is shown centred in it, and shown whole again where it moved.
+    bool reshaped(const xcb_generic_event_t& e, DisplayEvent& out) {
+        xcb_configure_notify_event_t news;
+        std::memcpy(&news, &e, sizeof news);
+        auto it = windows_.find(news.window);
+        if (it == windows_.end() || news.event != news.window) return false;
+        OurWindow& ours = it->second;
+        ours.shownWidth = news.width;
+        ours.shownHeight = news.height;
+        if (news.width == ours.width && news.height == ours.height) ours.stateUndone = 0;
+        const int x = std::max(0, (news.width - ours.width) / 2),
+                  y = std::max(0, (news.height - ours.height) / 2);
+        if (x == ours.offsetX && y == ours.offsetY) return false;
+        ours.offsetX = x;
+        ours.offsetY = y;
+        xcb_clear_area(c_, 0, news.window, 0, 0, 0, 0);
+        out = DisplayEvent{};
+        out.kind = DisplayEvent::Expose;
+        out.window = news.window;
+        out.area = {0, 0, ours.width, ours.height};
+        return true;
+    }
+
+    // The window's pixels as the canvas's: positions less the canvas's place in the window, and
+    // only the part of an exposure that falls on the canvas. False when nothing is left.
+    static bool intoCanvas(const OurWindow& ours, DisplayEvent& event) {
+        if (ours.offsetX == 0 && ours.offsetY == 0) return true;
+        switch (event.kind) {
+        case DisplayEvent::MouseDown:
+        case DisplayEvent::MouseUp:
+        case DisplayEvent::MouseMove:
+            event.x -= ours.offsetX;
+            event.y -= ours.offsetY;
+            return true;
+        case DisplayEvent::Expose:
+            event.area = intersect(
+                {event.area.x - ours.offsetX, event.area.y - ours.offsetY, event.area.w, event.area.h},
+                {0, 0, ours.width, ours.height});
+            return !event.area.empty();
+        default: return true;
+        }
     }
 
     // Once for each request and error: what went wrong, and the program goes on. Errors about
@@ -491,7 +592,7 @@ private:
 
     // Without shared memory: PutImage in strips of rows, each within the longest request and
     // the strip buffer.
-    void putImage(xcb_window_t window, const Canvas& canvas, Rect r) {
+    void putImage(xcb_window_t window, const Canvas& canvas, Rect r, int dx, int dy) {
         const size_t rowBytes = stride(r.w);
         try {
             strip_.resize(std::max(strip_.capacity(), rowBytes));  // allocates only for a row past 64 KiB
@@ -511,9 +612,9 @@ private:
                 else
                     converter_.row(pixelAt(canvas, r.x, top + i), static_cast<size_t>(r.w), out);
             }
-            xcb_put_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, gc_, u16(r.w), u16(n), s16(r.x), s16(top), 0,
-                          visual_.depth, static_cast<uint32_t>(static_cast<size_t>(n) * rowBytes),
-                          strip_.data());
+            xcb_put_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, gc_, u16(r.w), u16(n), s16(r.x + dx),
+                          s16(top + dy), 0, visual_.depth,
+                          static_cast<uint32_t>(static_cast<size_t>(n) * rowBytes), strip_.data());
         }
     }
 
