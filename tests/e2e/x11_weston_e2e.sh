@@ -46,6 +46,9 @@ sleep 1
 wait_until 10 eval '[ "$(geometry_of "$win")" = "$size" ] && ! net_wm_state "$win" | grep -q MAXIMIZED' \
   || fail "after a second maximize the window is $(geometry_of "$win"), not $size"
 kill -0 "$game_pid" || fail "the game ended"
+# Its layout is back at the window's top-left corner, drawn whole, and plays.
+wait_until 10 eval 'shot && cell_shows 0 1 0' || fail "after the maximize the board is not where it belongs"
+play 3 4 2
 quit_game
 kill "$weston_pid"; wait "$weston_pid" 2>/dev/null || true
 export DISPLAY=$host_display
