@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
 #include <optional>
 #include <string>
 
@@ -114,6 +116,31 @@ TEST(Scale, TheLargestScaleThatFitsOnTheScreenIn120ths) {
         const int scale = fitScale(480, 624, 456, 4000, screen);
         EXPECT_LE(pixelEdge(456, scale), screen);
         EXPECT_GT(pixelEdge(456, scale + 1), screen);
+    }
+}
+
+// Point edges land on the nearest pixel and pixels are divided back into the point whose
+// rounded edges hold them: every pixel of a point maps back to it, at every scale in 120ths,
+// left of the window too; the far ends of the range neither overflow nor wrap.
+TEST(Scale, PixelEdgesAndPointsAreInverseAtEveryScale) {
+    for (int scale = kMinScaleUnits; scale <= kMaxScaleUnits; ++scale)
+        for (int point = -40; point <= 700; ++point) {
+            const int first = pixelEdge(point, scale), next = pixelEdge(point + 1, scale);
+            ASSERT_EQ(first, static_cast<int>(std::floor(point * scale / 120.0 + 0.5)))
+                << point << " at " << scale;
+            ASSERT_GE(next - first, 1) << point << " at " << scale;
+            ASSERT_EQ(pointAt(first, scale), point) << point << " at " << scale;
+            ASSERT_EQ(pointAt(next - 1, scale), point) << point << " at " << scale;
+        }
+    EXPECT_EQ(pixelEdge(624, 180), 936);
+    EXPECT_EQ(pixelEdge(456, 150), 570);
+    EXPECT_EQ(scaled(Rect{8, 8, 32, 32}, 150), (Rect{10, 10, 40, 40}));
+    EXPECT_EQ(scaled(Rect{42, 8, 32, 32}, 150), (Rect{53, 10, 40, 40}));  // 52.5 and 92.5 round up
+    for (int scale : {kMinScaleUnits, 157, kMaxScaleUnits}) {
+        EXPECT_LE(pointAt(INT_MIN, scale), INT_MIN / 4 + 1);
+        EXPECT_GE(pointAt(INT_MAX, scale), INT_MAX / 4);
+        EXPECT_EQ(pixelEdge(INT_MAX, scale), INT_MAX);
+        EXPECT_EQ(pixelEdge(INT_MIN, scale), INT_MIN);
     }
 }
 
