@@ -174,7 +174,7 @@ private:
     // with the content's first present, in the same pass, so that the page never shows a new
     // canvas with its bar alone; at the latest before the wait.
     void shape(Window& w) {
-        w.bar = TitleBar::forText(w.width, fontLineHeight(w.scale), w.scale);
+        w.bar = TitleBar::forText(w.width, fontLineHeight(w.scale * kScaleUnit), w.scale);
         pageSizeWindow(static_cast<int>(w.handle), cssWidth(w), cssHeight(w), w.width,
                        w.bar.height + w.height);
         paintBar(w);

@@ -23,7 +23,7 @@ TitleBar TitleBar::forText(int width, int lineHeight, int scale) {
 
 TitleBar TitleBar::atScale(int width, int contentHeight, int scale) {
     const int whole = std::clamp(scale / kScaleUnit, 1, kMaxScale);
-    const TitleBar bar = forText(width, fontLineHeight(whole), whole);
+    const TitleBar bar = forText(width, fontLineHeight(whole * kScaleUnit), whole);
     if (scale == whole * kScaleUnit) return bar;
     // The content is its points' pixels: its height the edge of its last point.
     const int contentPoints = pointAt(contentHeight, scale);
@@ -82,7 +82,7 @@ void drawTitleBar(Canvas& bar, const std::string& title, bool closePressed, int 
     drawBevel(bar, all, false, all, s);
 
     const Rect gadget = TitleBar{bar.width, bar.height, s}.closeGadget();
-    const TextImage text = renderText(title, s);
+    const TextImage text = renderText(title, s * kScaleUnit);
     const int left = kTextLeft * s;
     const Rect textRoom{left, s, std::max(gadget.x - left - kPadding * s, 0), bar.height - 2 * s};
     drawText(bar, text, left, (bar.height - text.height) / 2, palette::text, textRoom);

@@ -109,7 +109,7 @@ TEST_F(TitleBarPixels, TheBarAtEveryScaleIsAWholeNumberOfPoints) {
     const int points = layout.height;  // at scale 1 a pixel is a point
     for (int whole = 1; whole <= 4; ++whole) {
         const TitleBar bar = TitleBar::atScale(260 * whole, 456 * whole, whole * kScaleUnit);
-        EXPECT_EQ(bar, TitleBar::forText(260 * whole, fontLineHeight(whole), whole)) << whole;
+        EXPECT_EQ(bar, TitleBar::forText(260 * whole, fontLineHeight(whole * kScaleUnit), whole)) << whole;
         EXPECT_EQ(bar.height, whole * points) << "the bar's line is measured at the scale " << whole;
     }
     struct Case {
@@ -171,7 +171,7 @@ TEST_F(TitleBarPixels, GadgetHasAnXAndLooksPressedWhilePressed) {
 TEST_F(TitleBarPixels, AtScaleTwoEverythingIsTwiceAsLarge) {
     const TitleBar one = layout;
     const Canvas small = drawn("Pellmark", false);
-    layout = TitleBar::forText(2 * one.width, fontLineHeight(2), 2);
+    layout = TitleBar::forText(2 * one.width, fontLineHeight(2 * kScaleUnit), 2);
     const Canvas large = drawn("Pellmark", false);
     EXPECT_EQ(layout.height, 2 * one.height);
     EXPECT_EQ(large.at(1, 1), palette::shine);
