@@ -21,7 +21,7 @@ void pageViewSize(int* width, int* height);
 void pageOpenWindow(int handle, const char* title, int dialog);
 void pageCloseWindow(int handle);
 void pageSetTitle(int handle, const char* title);
-void pageSizeWindow(int handle, int cssWidth, int cssHeight, int pixelWidth, int pixelHeight);
+void pageSizeWindow(int handle, int cssWidth, int cssHeight, int pixelWidth, int pixelHeight, int scale120);
 void pagePlaceWindow(int handle, int left, int top, int layer);
 void pagePut(int handle, const uint32_t* rows, int stride, int x, int width, int height, int top);
 int pageNextInput(int32_t* record);
@@ -175,7 +175,7 @@ private:
     void shape(Window& w) {
         w.bar = TitleBar::forText(w.width, fontLineHeight(w.scale), w.scale);
         pageSizeWindow(static_cast<int>(w.handle), cssWidth(w), cssHeight(w), w.width,
-                       w.bar.height + w.height);
+                       w.bar.height + w.height, w.scale * 120);
         paintBar(w);
         w.barPending = true;
     }

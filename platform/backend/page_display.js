@@ -7,6 +7,7 @@ mergeInto(LibraryManager.library, {
     inputs: [],       // records of 8 numbers, as page_display.cpp reads them
     wake: null,       // resumes the program's wait, while it sleeps
     ratio: 1,
+    boarded: false,   // the first main window's first pixels are on the page
 
     scale: function() {
       return Math.max(1, Math.min(4, Math.round(window.devicePixelRatio || 1)));
@@ -92,7 +93,7 @@ mergeInto(LibraryManager.library, {
     canvas.addEventListener('lostpointercapture', cancel);
     canvas.addEventListener('contextmenu', function(event) { event.preventDefault(); });
     document.body.appendChild(element);
-    Page.windows[handle] = {element: element, canvas: canvas, context: canvas.getContext('2d')};
+    Page.windows[handle] = {element: element, canvas: canvas, context: canvas.getContext('2d'), main: !dialog};
   },
 
   pageCloseWindow__deps: ['$Page'],
@@ -112,9 +113,11 @@ mergeInto(LibraryManager.library, {
   // A canvas keeps its pixels until its size changes; a new size clears it, and the program
   // then draws all of it again.
   pageSizeWindow__deps: ['$Page'],
-  pageSizeWindow: function(handle, cssWidth, cssHeight, pixelWidth, pixelHeight) {
+  pageSizeWindow: function(handle, cssWidth, cssHeight, pixelWidth, pixelHeight, scale) {
     var w = Page.windows[handle];
     if (!w) return;
+    // Pixels per point, for whoever reads the page (the tests find the windows' gadgets by it).
+    w.element.setAttribute('data-point-scale', String(scale / 120));
     w.canvas.style.width = cssWidth + 'px';
     w.canvas.style.height = cssHeight + 'px';
     if (w.canvas.width !== pixelWidth) w.canvas.width = pixelWidth;
@@ -139,6 +142,11 @@ mergeInto(LibraryManager.library, {
     if (!w) return;
     var pixels = new Uint8ClampedArray(HEAPU8.buffer, rows, stride * height * 4);
     w.context.putImageData(new ImageData(pixels, stride, height), 0, top, x, 0, width, height);
+    // The first board tells the page (web/index.html), which then loads what can wait for it.
+    if (!Page.boarded && w.main && top + height >= w.canvas.height) {
+      Page.boarded = true;
+      if (typeof Module['firstBoard'] === 'function') Module['firstBoard']();
+    }
   },
 
   pageNextInput__deps: ['$Page'],

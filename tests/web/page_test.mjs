@@ -269,6 +269,30 @@ await check('a tap places a mark', async () => {
   await page.close();
 });
 
+// A tap is one click, at once: the browser's double-tap wait (300 ms where a page can be zoomed
+// by a double tap) would show as a late put, and a tap taken twice as an O on the next cell.
+await check('a tap is one click with no delay; no double-tap zoom and no selection on the page', async () => {
+  const page = await open(served.url, {touch: true});
+  for (const [row, column, mark] of [[6, 6, xMark], [6, 7, oMark]]) {
+    const p = await at(page, cell(row, column));
+    await page.touchscreen.tap(p.x, p.y);
+    await until(`the tapped cell ${row},${column} shows its mark`,
+                async () => same(await cellPixels(page, row, column), mark));
+    const late = await page.evaluate(() => {
+      const up = probe.ups[probe.ups.length - 1];
+      return probe.puts.find(put => put.main && put.time >= up).time - up;
+    });
+    expect(late < 50, `the mark came ${late.toFixed(1)} ms after the finger left`);
+  }
+  const style = await page.evaluate(() => {
+    const of = e => getComputedStyle(e);
+    return {page: of(document.documentElement).touchAction, windows: of(document.querySelector('.pellmark-window')).touchAction,
+            select: of(document.body).userSelect || of(document.body).webkitUserSelect};
+  });
+  expect(same(style, {page: 'manipulation', windows: 'none', select: 'none'}), `styles ${JSON.stringify(style)}`);
+  await page.close();
+});
+
 await check('at device scale 2 the cells are drawn at twice the size', async () => {
   const page = await open(served.url, {scale: 2});
   const b = await box(page);
