@@ -19,9 +19,9 @@
 #include "platform/backend/scale.h"
 #include "platform/backend/x11_display.h"
 #include "platform/backend/x11_pixels.h"
-#include "platform/toolkit/toolkit.h"
 #include "platform/testing/memory_display.h"
 #include "platform/testing/testing.h"
+#include "platform/toolkit/toolkit.h"
 #include "platform/toolkit/window.h"
 #include "ui/dialogs.h"
 #include "ui/dispose.h"
@@ -267,7 +267,7 @@ bool cellShows(int row, int column, Mark mark) {
     if (!picture) return false;
     Canvas shown = shownBox(box);
     if (shown.pixels.empty()) return false;
-    const int s = mainScale();
+    const int s = mainScale() / kScaleUnit;
     const int x0 = (box.w - picture->width) * s / 2;
     const int y0 = (box.h - picture->height) * s / 2;
     for (int y = 0; y < picture->height * s; ++y)

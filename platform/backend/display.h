@@ -32,7 +32,7 @@ struct DisplayEvent {
     int button = 0;
     uint32_t key = 0;
     Rect area;      // for Expose
-    int scale = 0;  // for Rescale
+    int scale = 0;  // for Rescale, in 120ths as every scale here
 
     bool operator==(const DisplayEvent&) const = default;
 };
@@ -44,13 +44,17 @@ struct IconImage {
     std::span<const uint32_t> pixels;
 };
 
+// Every scale at the seam is in 120ths of a pixel per point (kScaleUnit, 120, is one pixel per
+// point), from kMinScaleUnits to kMaxScaleUnits: 150 is 1.5. Sizes and positions stay in whole
+// pixels.
+
 // What a window asks of the display when it opens. Sizes are in pixels: the toolkit lays out in
-// points and draws `scale` pixels for each.
+// points and draws scale / 120 pixels for each, each point edge rounded to the nearest pixel.
 struct WindowSpec {
     std::string title;
     int width = 0;
     int height = 0;
-    int scale = 1;
+    int scale = kScaleUnit;
     // The program's first window; the others are dialogs that belong to it and stay above it.
     DisplayHandle parent = 0;
 };
@@ -64,12 +68,13 @@ public:
     Display& operator=(const Display&) = delete;
     virtual ~Display() = default;
 
-    // The scale (pixels per point, 1 to kMaxScale) for a new window of width × height points:
-    // what the user's settings or the screen ask for, made smaller where the window would not fit.
+    // The scale (120ths of a pixel per point, kMinScaleUnits to kMaxScaleUnits) for a new window
+    // of width × height points: what the user's settings or the screen ask for, made smaller
+    // where the window would not fit.
     virtual int scaleFor(int width, int height) {
         (void)width;
         (void)height;
-        return 1;
+        return kScaleUnit;
     }
     // A visible window of the given inner size, centred where the server lets us, not resizable;
     // 0 on failure.
@@ -77,7 +82,8 @@ public:
     virtual void closeWindow(DisplayHandle window) = 0;
     virtual void raiseWindow(DisplayHandle window) = 0;
     virtual void setTitle(DisplayHandle window, const std::string& title) = 0;
-    // A new size in pixels, drawn at the scale from the next present on, which shows all of it.
+    // A new size in pixels, drawn at the scale (120ths) from the next present on, which shows
+    // all of it.
     virtual void resizeWindow(DisplayHandle window, int width, int height, int scale) = 0;
     // Where the window's inside is on the screen, in pixels; false where the server keeps the
     // places of windows to itself.

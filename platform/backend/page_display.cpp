@@ -46,14 +46,15 @@ public:
         for (const Window& w : windows_) pageCloseWindow(static_cast<int>(w.handle));
     }
 
-    int scaleFor(int, int) override { return scale_; }
+    // The page draws at whole scales; the seam counts them in 120ths.
+    int scaleFor(int, int) override { return scale_ * kScaleUnit; }
 
     DisplayHandle openWindow(const WindowSpec& spec) override {
         Window w;
         w.handle = ++lastHandle_;
         w.title = spec.title;
         w.parent = spec.parent;
-        w.scale = std::max(spec.scale, 1);
+        w.scale = std::max(spec.scale / kScaleUnit, 1);
         w.width = spec.width;
         w.height = spec.height;
         pageOpenWindow(static_cast<int>(w.handle), w.title.c_str(), w.parent ? 1 : 0);
@@ -94,7 +95,7 @@ public:
         if (!w) return;
         w->width = width;
         w->height = height;
-        w->scale = std::max(scale, 1);
+        w->scale = std::max(scale / kScaleUnit, 1);
         shape(*w);
         show(*w);
     }
@@ -269,7 +270,7 @@ private:
             DisplayEvent event;
             event.kind = DisplayEvent::Rescale;
             event.window = w.handle;
-            event.scale = scale_;
+            event.scale = scale_ * kScaleUnit;
             queue_.push_back(event);
         }
     }

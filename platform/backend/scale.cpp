@@ -41,18 +41,18 @@ std::optional<int> scaleFromVariable(const char* value) {
         scale = std::min(scale * 10 + (*p - '0'), kMaxScale + 1);  // saturates: no overflow
     }
     if (scale <= 0) return std::nullopt;
-    return std::min(scale, kMaxScale);
+    return std::min(scale, kMaxScale) * kScaleUnit;
 }
 
 int scaleFromXftDpi(std::string_view resources) {
     const std::optional<std::string_view> value = resource(resources, "Xft.dpi");
-    if (!value || value->empty()) return 1;
+    if (!value || value->empty()) return kScaleUnit;
     const std::string text(*value);
     char* end = nullptr;
     const double dpi = std::strtod(text.c_str(), &end);
-    if (end == text.c_str() || *end != '\0' || !std::isfinite(dpi) || dpi < 1) return 1;
+    if (end == text.c_str() || *end != '\0' || !std::isfinite(dpi) || dpi < 1) return kScaleUnit;
     const double scale = std::floor(dpi / 96.0 + 0.5);
-    return static_cast<int>(std::clamp(scale, 1.0, static_cast<double>(kMaxScale)));
+    return static_cast<int>(std::clamp(scale, 1.0, static_cast<double>(kMaxScale))) * kScaleUnit;
 }
 
 int chooseX11Scale(const char* pellmarkScale, const char* gdkScale, std::string_view resources) {
@@ -64,11 +64,11 @@ int chooseX11Scale(const char* pellmarkScale, const char* gdkScale, std::string_
 std::optional<int> scaleOverride() { return scaleFromVariable(std::getenv("PELLMARK_SCALE")); }
 
 int fitScale(int wished, int width, int height, int screenWidth, int screenHeight) {
-    wished = std::clamp(wished, 1, kMaxScale);
+    wished = std::clamp(wished, kMinScaleUnits, kMaxScaleUnits);
     if (screenWidth <= 0 || screenHeight <= 0) return wished;
-    for (int scale = wished; scale > 1; --scale)
-        if (int64_t{width} * scale <= screenWidth && int64_t{height} * scale <= screenHeight) return scale;
-    return 1;
+    for (int scale = wished; scale > kMinScaleUnits; scale = (scale - 1) / kScaleUnit * kScaleUnit)
+        if (pixelEdge(width, scale) <= screenWidth && pixelEdge(height, scale) <= screenHeight) return scale;
+    return kMinScaleUnits;
 }
 
 Rect monitorFor(std::span<const MonitorArea> monitors, std::optional<std::pair<int, int>> point, Rect whole) {

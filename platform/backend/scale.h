@@ -1,7 +1,8 @@
 // How many pixels a window draws per point: read from the user's settings, fitted to the screen.
+// Every scale here is in 120ths of a pixel per point (kScaleUnit is one).
 #pragma once
 
-#include "platform/draw/rect.h"
+#include "platform/draw/canvas.h"
 
 #include <optional>
 #include <span>
@@ -9,7 +10,7 @@
 #include <utility>
 
 // A scale from an environment variable's value: a whole number above 0 (more than the largest
-// scale counts as the largest). Null, empty, "abc", "1.5", "0" and "-2" give nothing.
+// scale counts as the largest), in 120ths. Null, empty, "abc", "1.5", "0" and "-2" give nothing.
 std::optional<int> scaleFromVariable(const char* value);
 // The scale that X resources (the root window's RESOURCE_MANAGER text) ask for through
 // Xft.dpi: dpi / 96, rounded to the nearest whole number with halves up, 1 to the largest
@@ -20,8 +21,9 @@ int scaleFromXftDpi(std::string_view resources);
 int chooseX11Scale(const char* pellmarkScale, const char* gdkScale, std::string_view resources);
 // PELLMARK_SCALE from the environment, if it names a scale.
 std::optional<int> scaleOverride();
-// The largest scale up to `wished` at which a window of width × height points fits on a screen
-// of the given pixels; 1 when none does. An unknown screen (0 wide or high) takes `wished`.
+// The largest scale up to `wished` (the wished one, else a whole one) at which a window of
+// width × height points fits on a screen of the given pixels; one pixel per point when none
+// does. An unknown screen (0 wide or high) takes `wished`.
 int fitScale(int wished, int width, int height, int screenWidth, int screenHeight);
 
 // One monitor of a screen, in the screen's pixels.

@@ -257,9 +257,8 @@ public:
     // PELLMARK_SCALE, else the largest scale of the screens we know: the screen a new window
     // will show on is not known before it shows, and it says so then (Rescale).
     int scaleFor(int, int) override {
-        if (!scalable()) return 1;
-        if (override_) return *override_;
-        return anyScreenScale();
+        if (!scalable()) return kScaleUnit;
+        return (override_ ? wholeScale(*override_) : anyScreenScale()) * kScaleUnit;
     }
 
     // Fails with one line on stderr saying why: the toolkit only says that no window opened.
@@ -321,7 +320,7 @@ public:
         Window* w = find(handle);
         if (!w || lost()) return;
         try {
-            w->scale = scalable() ? std::clamp(scale, 1, kMaxScale) : 1;
+            w->scale = scalable() ? wholeScale(scale) : 1;
             reshape(*w, windowSide(width), windowSide(height));
         } catch (const std::bad_alloc&) {
             noMemoryFor(*w);
@@ -432,7 +431,7 @@ private:
         w.width = windowSide(wanted.width);
         w.height = windowSide(wanted.height);
         w.title = wanted.title;
-        w.scale = scalable() ? std::clamp(wanted.scale, 1, kMaxScale) : 1;
+        w.scale = scalable() ? wholeScale(wanted.scale) : 1;
         w.announced = w.scale;
         w.bar = {w.width, 0, w.scale};
         windows_[w.handle] = std::move(owned);
@@ -508,6 +507,11 @@ private:
         xdg_toplevel_set_max_size(w.toplevel.get(), width, height);
     }
 
+    // Buffers here are drawn at whole scales: the seam's scale (120ths) to the nearest one.
+    static int wholeScale(int units) {
+        return std::clamp((units + kScaleUnit / 2) / kScaleUnit, 1, kMaxScale);
+    }
+
     // The largest scale of the screens we know.
     int anyScreenScale() const {
         int scale = 1;
@@ -535,7 +539,7 @@ private:
         if (scale == w.announced) return;
         w.announced = scale;
         DisplayEvent event = news(DisplayEvent::Rescale, w.handle);
-        event.scale = scale;
+        event.scale = scale * kScaleUnit;
         queue_.push_back(event);
     }
 

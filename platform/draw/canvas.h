@@ -10,11 +10,41 @@
 #include <utility>
 #include <vector>
 
-// The most pixels per point a window is drawn at.
+// The most pixels per point a window is drawn at, as a whole number.
 constexpr int kMaxScale = 4;
 
-// A rectangle in points as pixels at `scale` pixels per point.
-inline Rect scaled(Rect r, int scale) { return {r.x * scale, r.y * scale, r.w * scale, r.h * scale}; }
+// Scales are counted in 120ths of a pixel per point (Wayland's unit for fractional scales):
+// kScaleUnit is one pixel per point, and a window's scale lies from kMinScaleUnits to
+// kMaxScaleUnits (1 to 4 pixels per point, in steps of 1/120).
+constexpr int kScaleUnit = 120;
+constexpr int kMinScaleUnits = kScaleUnit;
+constexpr int kMaxScaleUnits = kMaxScale * kScaleUnit;
+
+// The pixel edge of a point edge at the scale (120ths): the nearest whole pixel, halves
+// rounding up. Neighbours share an edge, so areas mapped edge by edge meet without gaps or
+// overlaps; at whole scales it is the point times the scale.
+inline int pixelEdge(int points, int scale) {
+    const int64_t scaled = int64_t{points} * scale + kScaleUnit / 2;
+    const int64_t edge = scaled >= 0 ? scaled / kScaleUnit : -((-scaled + kScaleUnit - 1) / kScaleUnit);
+    return static_cast<int>(std::clamp<int64_t>(edge, INT32_MIN, INT32_MAX));
+}
+// The point whose pixels (from its pixelEdge to the next point's) hold the pixel; rounds down,
+// also left of the window.
+inline int pointAt(int pixel, int scale) {
+    if (scale <= 0) return pixel;
+    // The largest point p with p × scale + 60 ≤ 120 × pixel + 119.
+    const int64_t numerator = int64_t{pixel} * kScaleUnit + kScaleUnit / 2 - 1;
+    const int64_t point = numerator >= 0 ? numerator / scale : -((-numerator + scale - 1) / scale);
+    return static_cast<int>(std::clamp<int64_t>(point, INT32_MIN, INT32_MAX));
+}
+// A length of whole points in pixels at the scale, rounded: a line one point thick, a margin.
+inline int pixelLength(int points, int scale) { return pixelEdge(points, scale) - pixelEdge(0, scale); }
+
+// A rectangle in points as pixels at the scale (120ths), edge by edge.
+inline Rect scaled(Rect r, int scale) {
+    const int x0 = pixelEdge(r.x, scale), y0 = pixelEdge(r.y, scale);
+    return {x0, y0, pixelEdge(r.x + r.w, scale) - x0, pixelEdge(r.y + r.h, scale) - y0};
+}
 
 // A canvas's pixels: a vector of its own, or memory a display lent it (where the server reads
 // them without a copy), which it keeps alive while it holds it. Copies always own their pixels.
@@ -101,7 +131,7 @@ struct Canvas {
     int width = 0;
     int height = 0;
     CanvasPixels pixels;
-    int scale = 1;  // pixels per point of what the toolkit draws on it; pictures decode at 1
+    int scale = kScaleUnit;  // 120ths of a pixel per point of what the toolkit draws; pictures decode at one
 
     void resize(int w, int h, uint32_t fill) {
         width = w;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -135,6 +136,80 @@ void drawPicture(Canvas& canvas, const Canvas& picture, int x, int y, Rect clip,
             if ((pixel >> 24) >= 128) {
                 std::fill_n(dst + px, std::min<int64_t>(run, s.x1 - px), pixel | 0xff000000u);
             }
+        }
+    }
+}
+
+namespace {
+
+// Where one row or column of a target pixel takes its colour: the picture's pixel `first` with
+// weight `share` of 256 and the next one with the rest.
+struct Tap {
+    int first = 0;
+    uint32_t share = 256;
+};
+
+// The taps of target pixels `from` to `to` (half-open) when `source` picture pixels are spread
+// over `target` pixels. Target pixel i spans [i × source, (i + 1) × source) and picture pixel j
+// spans [j × target, (j + 1) × target) on a common grid; one at least as large as the picture
+// overlaps at most two of its pixels.
+void spreadTaps(std::vector<Tap>& taps, int64_t source, int64_t target, int64_t from, int64_t to) {
+    taps.clear();
+    for (int64_t i = from; i < to; ++i) {
+        const int64_t start = i * source;
+        const int64_t first = start / target;
+        if (target < source) {  // a smaller target (not used by the toolkit): the nearest pixel
+            taps.push_back({static_cast<int>(first), 256});
+            continue;
+        }
+        const int64_t inFirst = std::min((first + 1) * target, start + source) - start;
+        const auto share = static_cast<uint32_t>((inFirst * 256 + source / 2) / source);
+        taps.push_back({static_cast<int>(std::min(first, source - 1)), share});
+    }
+}
+
+}  // namespace
+
+void drawPicture(Canvas& canvas, const Canvas& picture, Rect target, Rect clip) {
+    if (!usable(canvas) || !usable(picture) || target.empty()) {
+        return;
+    }
+    if (target.w % picture.width == 0 && target.h % picture.height == 0 &&
+        target.w / picture.width == target.h / picture.height) {
+        drawPicture(canvas, picture, target.x, target.y, clip, target.w / picture.width);
+        return;
+    }
+    const Span s = clipArea(canvas, target.x, target.y, target.w, target.h, clip);
+    if (s.empty()) {
+        return;
+    }
+    std::vector<Tap> columns, rows;
+    spreadTaps(columns, picture.width, target.w, int64_t{s.x0} - target.x, int64_t{s.x1} - target.x);
+    spreadTaps(rows, picture.height, target.h, int64_t{s.y0} - target.y, int64_t{s.y1} - target.y);
+    const int lastColumn = picture.width - 1, lastRow = picture.height - 1;
+    for (int py = s.y0; py < s.y1; ++py) {
+        const Tap& r = rows[static_cast<size_t>(py - s.y0)];
+        const uint32_t* above = picture.pixels.data() + static_cast<size_t>(r.first) * picture.width;
+        const uint32_t* below =
+            picture.pixels.data() + static_cast<size_t>(std::min(r.first + 1, lastRow)) * picture.width;
+        uint32_t* dst = row(canvas, py);
+        for (int px = s.x0; px < s.x1; ++px) {
+            const Tap& c = columns[static_cast<size_t>(px - s.x0)];
+            const int next = std::min(c.first + 1, lastColumn);
+            const uint32_t taps[4] = {above[c.first], above[next], below[c.first], below[next]};
+            const uint32_t weights[4] = {c.share * r.share, (256 - c.share) * r.share,
+                                         c.share * (256 - r.share), (256 - c.share) * (256 - r.share)};
+            // Each channel alike, so that either byte order of the pixels works.
+            uint32_t sums[4] = {};
+            const uint32_t under = dst[px];
+            for (int t = 0; t < 4; ++t) {
+                if (weights[t] == 0) continue;
+                const uint32_t colour = (taps[t] >> 24) >= 128 ? taps[t] : under;
+                for (int channel = 0; channel < 3; ++channel)
+                    sums[channel] += ((colour >> (8 * channel)) & 0xffu) * weights[t];
+            }
+            dst[px] = 0xff000000u | ((sums[2] + 32768) >> 16) << 16 | ((sums[1] + 32768) >> 16) << 8 |
+                      ((sums[0] + 32768) >> 16);
         }
     }
 }

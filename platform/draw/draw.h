@@ -24,5 +24,12 @@ void drawOutline(Canvas& canvas, Rect area, uint32_t colour, Rect clip, int thic
 // Copies the picture with its top-left corner at (x, y), each of its pixels as a block of
 // scale × scale (nearest neighbour: edges stay hard); pixels with alpha 0 are skipped.
 void drawPicture(Canvas& canvas, const Canvas& picture, int x, int y, Rect clip, int scale = 1);
+// Draws the picture enlarged to fill the target rectangle (pixels). Where the target is a whole
+// multiple of the picture's size this is the block copy above, pixel for pixel. Otherwise each
+// pixel of the target takes the colours of the picture's pixels under it, weighted by how much of
+// it each covers (the picture enlarged pixel for pixel, looked at through the target's coarser
+// grid): inside a picture pixel the colour stays exact, and only the one pixel that straddles an
+// edge between two colours mixes them. Transparent parts let what is beneath show in their share.
+void drawPicture(Canvas& canvas, const Canvas& picture, Rect target, Rect clip);
 // Blends the text's coverage mask in the colour with its top-left corner at (x, y).
 void drawText(Canvas& canvas, const TextImage& text, int x, int y, uint32_t colour, Rect clip);

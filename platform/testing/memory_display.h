@@ -51,7 +51,7 @@ public:
     void queueDuringFlush(const DisplayEvent& event);
     // Makes the next n window openings fail.
     void refuseOpenings(int n) { refusals_ = n; }
-    // The scale new windows are asked to take, and the screen they must fit on (pixels).
+    // The scale new windows are asked to take (120ths), and the screen they must fit on (pixels).
     void setScale(int scale) { scale_ = scale; }
     void setScreen(int width, int height) {
         screenWidth_ = width;
@@ -71,7 +71,7 @@ private:
     DisplayHandle nextHandle_ = 1;
     uint64_t presents_ = 0;
     int refusals_ = 0;
-    int scale_ = 1;
+    int scale_ = kScaleUnit;
     int screenWidth_ = 3840;
     int screenHeight_ = 2160;
     std::vector<IconImage> icons_;

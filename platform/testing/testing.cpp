@@ -113,7 +113,7 @@ void testRescale(Object* w, int scale) {
         settleWindows();
     }
 }
-int testWindowScale(Object* w) { return testWindowOpen(w) ? asWindow(w)->scale() : 1; }
+int testWindowScale(Object* w) { return testWindowOpen(w) ? asWindow(w)->scale() : kScaleUnit; }
 void testBreak() { Signal(SIGBREAKF_CTRL_C); }
 void testSettle() { settleWindows(); }
 

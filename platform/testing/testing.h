@@ -43,11 +43,12 @@ void testBreak();
 // What Wait does before it sleeps: events routed, every window's changes presented.
 void testSettle();
 
+// Scales are in 120ths of a pixel per point, as at the display (kScaleUnit is one).
 // The scale the display in memory asks new windows to take, and the screen they must fit on.
 void testSetScale(int scale, int screenWidth = 3840, int screenHeight = 2160);
 // The display says the window moved to a screen of this scale.
 void testRescale(Object* windowObject, int scale);
-// The window's pixels per point (1 for a window that is not open).
+// The window's scale (kScaleUnit for a window that is not open).
 int testWindowScale(Object* windowObject);
 
 // The gadget's box in the window's points; empty for null or a gadget never laid out.

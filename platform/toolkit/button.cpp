@@ -94,7 +94,7 @@ bool Button::getAttribute(Tag tag, uint32_t* storage) const {
 
 const TextImage& Button::renderedText(int scale) const {
     if (textScale != scale) {
-        textImage = renderText(text, scale);
+        textImage = renderText(text, std::max(1, scale / kScaleUnit));
         textScale = scale;
     }
     return textImage;
@@ -122,30 +122,34 @@ Size Button::minimumSize() const {
     return {content.w + 2 * pad.w, content.h + 2 * pad.h};
 }
 
-// Everything is placed in pixels at the canvas's scale. The text is rendered at that scale,
+// Everything is placed in whole pixels at the canvas's scale: the box edge by edge, lines,
+// margins and the picture's size each rounded from points. The text is rendered at that scale,
 // so its width is measured as rendered rather than taken from the layout's points.
 void Button::draw(Canvas& canvas, Rect clip) const {
     const int s = canvas.scale;
     const Rect area = scaled(box, s);
     const bool sunk = pressed || selected;
     if (!transparent) fillRect(canvas, area, sunk ? palette::pressedFill : palette::background, clip);
-    if (bevelStyle != BVS_NONE || sunk) drawBevel(canvas, area, sunk || readOnly, clip, s);
+    const int line = std::max(1, pixelLength(1, s));
+    if (bevelStyle != BVS_NONE || sunk) drawBevel(canvas, area, sunk || readOnly, clip, line);
 
     const TextImage* rendered = text.empty() ? nullptr : &renderedText(s);
-    const Size picture = hasImage ? pictureSize(image) : Size{};
-    int contentWidth = hasImage ? picture.w * s : 0;
-    if (rendered) contentWidth += rendered->width + (hasImage ? kTextGap * s : 0);
+    const Size points = hasImage ? pictureSize(image) : Size{};
+    const Size picture{pixelLength(points.w, s), pixelLength(points.h, s)};
+    const int gap = pixelLength(kTextGap, s);
+    int contentWidth = hasImage ? picture.w : 0;
+    if (rendered) contentWidth += rendered->width + (hasImage ? gap : 0);
     const Size pad = padding();
-    int x = justification == BCJ_LEFT ? area.x + pad.w * s : area.x + (area.w - contentWidth) / 2;
+    int x = justification == BCJ_LEFT ? area.x + pixelLength(pad.w, s) : area.x + (area.w - contentWidth) / 2;
     if (rendered) {
         int y = area.y + (area.h - rendered->height) / 2;
         drawText(canvas, *rendered, x, y, disabled ? palette::ghost : palette::text, clip);
-        x += rendered->width + kTextGap * s;
+        x += rendered->width + gap;
     }
     if (!hasImage) return;
-    int y = area.y + (area.h - picture.h * s) / 2;
+    int y = area.y + (area.h - picture.h) / 2;
     if (const Canvas* pixels = pictureOf(image))
-        drawPicture(canvas, *pixels, x, y, clip, s);
+        drawPicture(canvas, *pixels, Rect{x, y, picture.w, picture.h}, clip);
     else
-        drawOutline(canvas, Rect{x, y, picture.w * s, picture.h * s}, palette::outline, clip, s);
+        drawOutline(canvas, Rect{x, y, picture.w, picture.h}, palette::outline, clip, line);
 }

@@ -118,8 +118,7 @@ Size WindowObject::pointSize() const {
 Size WindowObject::layOut() {
     Size size = pointSize();
     if (root) root->layout(Rect{0, 0, size.w, size.h});
-    const int s = canvas.scale;
-    const int w = size.w * s, h = size.h * s;
+    const int w = pixelEdge(size.w, canvas.scale), h = pixelEdge(size.h, canvas.scale);
     std::shared_ptr<uint32_t> lent;
     if (window && window->display) lent = display()->canvasMemory(window->display, w, h);
     try {
@@ -134,15 +133,12 @@ Size WindowObject::layOut() {
     return {w, h};
 }
 
-// Input arrives in pixels; gadgets are hit in points. Rounds down, also left of the window.
-int WindowObject::toPoints(int pixels) const {
-    const int s = canvas.scale;
-    const int quotient = pixels / s;  // rounds toward zero; no negation, so INT_MIN divides too
-    return pixels % s < 0 ? quotient - 1 : quotient;
-}
+// Input arrives in pixels; gadgets are hit in points: a pixel belongs to the point whose
+// rounded edges hold it, as it was drawn. Rounds down, also left of the window.
+int WindowObject::toPoints(int pixels) const { return pointAt(pixels, canvas.scale); }
 
 void WindowObject::rescale(int scale) {
-    if (scale < 1 || scale > kMaxScale || scale == canvas.scale) return;
+    if (scale < kMinScaleUnits || scale > kMaxScaleUnits || scale == canvas.scale) return;
     // A press in progress was made at the old scale's pixels; it ends without a report.
     cancelPress();
     canvas.scale = scale;
@@ -160,11 +156,13 @@ Window* WindowObject::open() {
     // A dialog takes its parent's scale, so that it looks like the window it belongs to.
     WindowObject* parent = parentOf(this);
     const Size points = pointSize();
-    canvas.scale =
-        parent ? parent->scale() : std::clamp(display()->scaleFor(points.w, points.h), 1, kMaxScale);
+    canvas.scale = parent
+                       ? parent->scale()
+                       : std::clamp(display()->scaleFor(points.w, points.h), kMinScaleUnits, kMaxScaleUnits);
     // The window opens first, so that its canvas can be memory the display lends for it.
     const int s = canvas.scale;
-    WindowSpec wanted{title, points.w * s, points.h * s, s, parent ? parent->openWindow()->display : 0};
+    WindowSpec wanted{title, pixelEdge(points.w, s), pixelEdge(points.h, s), s,
+                      parent ? parent->openWindow()->display : 0};
     DisplayHandle handle = display()->openWindow(wanted);
     if (!handle) return nullptr;
     window = std::make_unique<Window>(Window{this, handle});

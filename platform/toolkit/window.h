@@ -53,7 +53,8 @@ struct WindowObject : Object {
     void refreshFrame();
 
     const Canvas& pixels() const { return canvas; }
-    // Pixels per point: the window lays out in points and draws this many pixels for each.
+    // 120ths of a pixel per point: the window lays out in points and draws scale / 120 pixels
+    // for each, each edge rounded to the nearest pixel.
     int scale() const { return canvas.scale; }
     const Gadget* pressedGadget() const { return pressed; }
 

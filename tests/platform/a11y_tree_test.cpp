@@ -167,17 +167,17 @@ TEST_F(AccessibleTree, StatesSayShownEnabledAndActive) {
 }
 
 TEST_F(AccessibleTree, BoxesAreInTheWindowsPixels) {
-    testSetScale(2);
+    testSetScale(2 * kScaleUnit);
     Object* cell = pictureButton(picture(32, 32), 1);
     Object* w = window(group(false, true, {button({{GA_Text, "left"}}), cell}));
     ASSERT_NE(open(w), nullptr);
-    ASSERT_EQ(testWindowScale(w), 2);
+    ASSERT_EQ(testWindowScale(w), 2 * kScaleUnit);
     const Rect points = testGadgetBox(cell);
     EXPECT_EQ(boxInWindow(cell), (Rect{points.x * 2, points.y * 2, 64, 64}));
     const Canvas shown = testWindowPixels(w);
     EXPECT_EQ(boxInWindow(w), (Rect{0, 0, shown.width, shown.height}));
     EXPECT_EQ(boxInWindow(nullptr), Rect{});
-    testSetScale(1);
+    testSetScale(kScaleUnit);
 }
 
 TEST_F(AccessibleTree, PathsNameNodesUntilTheyAreForgotten) {

@@ -18,7 +18,9 @@ TEST(Scale, VariablesGiveAWholeNumberAboveZeroCappedAtFour) {
           Case{"02", 2}, Case{nullptr, std::nullopt}, Case{"", std::nullopt}, Case{"abc", std::nullopt},
           Case{"1.5", std::nullopt}, Case{"2x", std::nullopt}, Case{" 2", std::nullopt},
           Case{"0", std::nullopt}, Case{"-1", std::nullopt}, Case{"-99999999999999999999", std::nullopt}})
-        EXPECT_EQ(scaleFromVariable(c.value), c.expected) << (c.value ? c.value : "(unset)");
+        EXPECT_EQ(scaleFromVariable(c.value),
+                  c.expected ? std::optional(*c.expected * kScaleUnit) : std::nullopt)
+            << (c.value ? c.value : "(unset)");
 }
 
 TEST(Scale, XftDpiIsDividedBy96AndRoundedHalvesUp) {
@@ -38,20 +40,20 @@ TEST(Scale, XftDpiIsDividedBy96AndRoundedHalvesUp) {
           Case{"Xft.dpi:\t0.5\n", 1}, Case{"Xft.dpi:\tnan\n", 1}, Case{"Xft.dpi:\tinf\n", 1},
           // Only the resource of that exact name.
           Case{"Xft.dpiExtra:\t192\n", 1}, Case{"MyXft.dpi:\t192\n", 1}})
-        EXPECT_EQ(scaleFromXftDpi(c.resources), c.expected) << c.resources;
+        EXPECT_EQ(scaleFromXftDpi(c.resources), c.expected * kScaleUnit) << c.resources;
 }
 
 TEST(Scale, X11TakesPellmarkScaleThenGdkScaleThenXftDpi) {
     const std::string dpi192 = "Xft.dpi:\t192\n";
-    EXPECT_EQ(chooseX11Scale("3", "2", dpi192), 3);
-    EXPECT_EQ(chooseX11Scale(nullptr, "3", dpi192), 3);
-    EXPECT_EQ(chooseX11Scale(nullptr, nullptr, dpi192), 2);
-    EXPECT_EQ(chooseX11Scale(nullptr, nullptr, ""), 1);
+    EXPECT_EQ(chooseX11Scale("3", "2", dpi192), 3 * kScaleUnit);
+    EXPECT_EQ(chooseX11Scale(nullptr, "3", dpi192), 3 * kScaleUnit);
+    EXPECT_EQ(chooseX11Scale(nullptr, nullptr, dpi192), 2 * kScaleUnit);
+    EXPECT_EQ(chooseX11Scale(nullptr, nullptr, ""), 1 * kScaleUnit);
     // A value that is no scale is passed over for the next source.
-    EXPECT_EQ(chooseX11Scale("abc", "3", dpi192), 3);
-    EXPECT_EQ(chooseX11Scale("1.5", "", dpi192), 2);
-    EXPECT_EQ(chooseX11Scale("0", "-1", "Xft.dpi:\tx\n"), 1);
-    EXPECT_EQ(chooseX11Scale("9", nullptr, ""), 4);
+    EXPECT_EQ(chooseX11Scale("abc", "3", dpi192), 3 * kScaleUnit);
+    EXPECT_EQ(chooseX11Scale("1.5", "", dpi192), 2 * kScaleUnit);
+    EXPECT_EQ(chooseX11Scale("0", "-1", "Xft.dpi:\tx\n"), 1 * kScaleUnit);
+    EXPECT_EQ(chooseX11Scale("9", nullptr, ""), 4 * kScaleUnit);
 }
 
 TEST(Scale, TheLargestScaleThatFitsOnTheScreen) {
@@ -63,7 +65,8 @@ TEST(Scale, TheLargestScaleThatFitsOnTheScreen) {
           Case{4, 624, 456, 1920, 1080, 2}, Case{3, 624, 456, 1872, 1368, 3},
           Case{3, 624, 456, 1871, 1368, 2}, Case{2, 624, 456, 1024, 768, 1}, Case{2, 624, 456, 600, 400, 1},
           Case{3, 624, 456, 0, 0, 3}, Case{7, 10, 10, 0, 0, 4}, Case{0, 10, 10, 100, 100, 1}})
-        EXPECT_EQ(fitScale(c.wished, c.width, c.height, c.screenWidth, c.screenHeight), c.expected)
+        EXPECT_EQ(fitScale(c.wished * kScaleUnit, c.width, c.height, c.screenWidth, c.screenHeight),
+                  c.expected * kScaleUnit)
             << c.wished << " on " << c.screenWidth << "x" << c.screenHeight;
 }
 

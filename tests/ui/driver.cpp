@@ -4,8 +4,8 @@
 #include "game/board.h"
 #include "game/match.h"
 #include "platform/startup/startup.h"
-#include "platform/toolkit/toolkit.h"
 #include "platform/testing/testing.h"
+#include "platform/toolkit/toolkit.h"
 #include "support/toolkit_environment.h"
 #include "ui/handles.h"
 
@@ -71,8 +71,9 @@ Step check(std::function<void()> assertions) { return assertions; }
 bool gadgetShowsPicture(Object* gadget, Object* picture) {
     const Canvas* image = testPicture(picture);
     Canvas shown = testWindowPixels(testWindowOf(gadget));
-    const int s = testWindowScale(testWindowOf(gadget));
-    Rect box = scaled(testGadgetBox(gadget), s);
+    const int units = testWindowScale(testWindowOf(gadget));
+    const int s = units / kScaleUnit;
+    Rect box = scaled(testGadgetBox(gadget), units);
     if (!image || shown.pixels.empty()) return false;
     int x0 = box.x + (box.w - image->width * s) / 2;
     int y0 = box.y + (box.h - image->height * s) / 2;
@@ -85,8 +86,8 @@ bool gadgetShowsPicture(Object* gadget, Object* picture) {
     return true;
 }
 
-void AtScale::SetUp() { testSetScale(GetParam()); }
-void AtScale::TearDown() { testSetScale(1); }
+void AtScale::SetUp() { testSetScale(GetParam() * kScaleUnit); }
+void AtScale::TearDown() { testSetScale(kScaleUnit); }
 
 std::string scaleName(const ::testing::TestParamInfo<int>& info) {
     return "Scale" + std::to_string(info.param);

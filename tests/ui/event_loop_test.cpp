@@ -71,7 +71,7 @@ TEST_P(PresentedOnce, AMoveAndNewGame) {
                                check([scale = GetParam()] {
                                    EXPECT_FALSE(testWindowOpen(resultWindowObject));
                                    EXPECT_TRUE(gadgetShowsPicture(cells[0][1], pictures[IMG_EMPTY]));
-                                   EXPECT_EQ(testWindowScale(mainWindowObject), scale);
+                                   EXPECT_EQ(testWindowScale(mainWindowObject), scale * kScaleUnit);
                                })});
     runProgram(steps);
 }

@@ -45,7 +45,7 @@ TEST_P(Scaled, TheWindowsAreTheScaleTimesTheirSizeInPoints) {
                     const Canvas shown = testWindowPixels(mainWindowObject);
                     EXPECT_EQ(shown.width, 624 * s);
                     EXPECT_EQ(shown.height, 456 * s);
-                    EXPECT_EQ(testWindowScale(mainWindowObject), s);
+                    EXPECT_EQ(testWindowScale(mainWindowObject), s * kScaleUnit);
                 }),
                 click(&gadgets[GAD_ABOUT]), check([s] {
                     ASSERT_TRUE(testWindowOpen(aboutWindowObject));
@@ -69,7 +69,7 @@ TEST_P(Scaled, TextIsRenderedAtTheScaleNotEnlarged) {
     const int s = GetParam();
     runProgram({check([s] {
         const Canvas shown = testWindowPixels(mainWindowObject);
-        const Rect label = scaled(testGadgetBox(gadgets[GAD_NEW_GAME]), s);
+        const Rect label = scaled(testGadgetBox(gadgets[GAD_NEW_GAME]), s * kScaleUnit);
         // About s times as tall as at scale 1 (hinting may move an edge by a pixel or so).
         const TextImage one = renderText("New Game", 1);
         int oneRows = 0;
@@ -97,12 +97,12 @@ TEST_P(Scaled, ClicksAtScaledCoordinatesLandOnTheRightCell) {
         });
     };
     runProgram({check([] {}), check([&] {
-                    const Rect cell = scaled(testGadgetBox(cells[2][3]), s);
+                    const Rect cell = scaled(testGadgetBox(cells[2][3]), s * kScaleUnit);
                     clickPixel(cell.x + cell.w - 1, cell.y + cell.h - 1)();
                 }),
                 check([&] {
                     EXPECT_EQ(testGadgetImage(cells[2][3]), pictures[IMG_X]);
-                    const Rect next = scaled(testGadgetBox(cells[2][4]), s);
+                    const Rect next = scaled(testGadgetBox(cells[2][4]), s * kScaleUnit);
                     clickPixel(next.x, next.y)();
                 }),
                 check([&] {
@@ -129,20 +129,21 @@ TEST(Rescale, TheWindowIsDrawnAgainAtTheNewScale) {
     static uint64_t before = 0;
     runProgram({check([] {
                     before = testWindowPresentCount(mainWindowObject);
-                    testRescale(mainWindowObject, 2);
+                    testRescale(mainWindowObject, 2 * kScaleUnit);
                 }),
                 check([] {
                     EXPECT_EQ(testWindowPresentCount(mainWindowObject) - before, 1u);
-                    EXPECT_EQ(testWindowScale(mainWindowObject), 2);
+                    EXPECT_EQ(testWindowScale(mainWindowObject), 2 * kScaleUnit);
                     EXPECT_EQ(testWindowPixels(mainWindowObject).width, 624 * 2);
                     EXPECT_TRUE(gadgetShowsPicture(cells[12][15], pictures[IMG_EMPTY]));
                     EXPECT_TRUE(gadgetShowsPicture(cells[0][1], pictures[IMG_EMPTY]));
                 }),
                 clickCell(12, 15), check([] {
                     EXPECT_TRUE(gadgetShowsPicture(cells[12][15], pictures[IMG_X]));
-                    testRescale(mainWindowObject, 9);  // no such scale: nothing changes
+                    testRescale(mainWindowObject, 9 * kScaleUnit);  // no such scale: nothing changes
                     testRescale(mainWindowObject, 0);
-                    EXPECT_EQ(testWindowScale(mainWindowObject), 2);
+                    testRescale(mainWindowObject, kScaleUnit - 1);
+                    EXPECT_EQ(testWindowScale(mainWindowObject), 2 * kScaleUnit);
                 })});
 }
 
@@ -154,12 +155,15 @@ TEST(Rescale, AWindowTooLargeForTheScreenTakesTheLargestScaleThatFits) {
     };
     for (const Case c :
          {Case{4, 1920, 1080, 2}, Case{4, 3840, 2160, 4}, Case{3, 1280, 800, 1}, Case{2, 600, 400, 1}}) {
-        testSetScale(c.wished, c.screenWidth, c.screenHeight);
-        runProgram({check([c] { EXPECT_EQ(testWindowScale(mainWindowObject), c.expected) << c.screenWidth; }),
+        testSetScale(c.wished * kScaleUnit, c.screenWidth, c.screenHeight);
+        runProgram({check([c] {
+                        EXPECT_EQ(testWindowScale(mainWindowObject), c.expected * kScaleUnit)
+                            << c.screenWidth;
+                    }),
                     click(&gadgets[GAD_ABOUT]),
-                    check([c] { EXPECT_EQ(testWindowScale(aboutWindowObject), c.expected); })});
+                    check([c] { EXPECT_EQ(testWindowScale(aboutWindowObject), c.expected * kScaleUnit); })});
     }
-    testSetScale(1);
+    testSetScale(kScaleUnit);
 }
 
 }  // namespace
