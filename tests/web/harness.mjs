@@ -67,10 +67,17 @@ export async function contentPoint(page, point, label = MAIN, contentHeight = CO
   const b = await box(page, label), k = cssPerPoint(b);
   return {x: b.left + point.x * k, y: b.top + b.height - (contentHeight - point.y) * k};
 }
-// The middle of a window's close gadget, at its bar's right end (title_bar.cpp's layout).
+// A window's close gadget at its bar's right end, as title_bar.cpp lays it out (3 points of
+// padding, a square two points taller than the bar's inside), in CSS pixels of the viewport.
+export async function closeGadgetBox(page, label) {
+  const b = await box(page, label), s = b.barScale, ratio = b.scale;
+  const side = b.bar - 6 * s + 2 * s;
+  const left = b.pixelWidth - 3 * s - side, top = 2 * s;
+  return {left: b.left + left / ratio, top: b.top + top / ratio, width: side / ratio, height: side / ratio};
+}
 export async function closePoint(page, label) {
-  const b = await box(page, label), k = cssPerPoint(b);
-  return {x: b.left + b.width - 13 * k, y: b.top + 12 * k};
+  const g = await closeGadgetBox(page, label);
+  return {x: g.left + g.width / 2, y: g.top + g.height / 2};
 }
 // The pixels of a cell as rows of 0xRRGGBB, at the canvas's scale.
 export async function cellPixels(page, row, column) {
