@@ -61,7 +61,7 @@ if [ "${1:-}" = --test ]; then
   fi
   # Each suite in a browser of its own; all run, and any failure fails the whole.
   status=0
-  for suite in page install; do
+  for suite in page install fit; do
     node "tests/web/${suite}_test.mjs" "$build/site" "$build/node" || status=1
   done
   exit $status

@@ -19,7 +19,7 @@
 // in device pixels and the browser never resamples it. Handles name the windows' elements.
 extern "C" {
 void pageStart(void);
-void pageView(int* width, int* height, int* ratio);
+void pageView(int* width, int* height, int* ratio, int* touch);
 void pageOpenWindow(int handle, const char* title, int dialog);
 void pageCloseWindow(int handle);
 void pageSetTitle(int handle, const char* title);
@@ -41,22 +41,28 @@ constexpr int kRecordLength = 8;
 
 // Dialogs lie above every main window.
 constexpr int kDialogLayer = 1000;
-// CSS pixels: what of a dragged bar stays inside the view, and how wide a finger's press on the
-// close gadget may land from the bar's right end.
+// CSS pixels: what of a dragged bar stays inside the view, how wide a finger's press on the
+// close gadget may land from the bar's right end, and how tall the bar is at least where the
+// page is worked by touch.
 constexpr int kGrip = 32;
 constexpr int kFingerReach = 44;
-
-// The whole scale our bar is drawn at, for a window drawn at the scale (120ths).
-int barScale(int scale) { return std::clamp((scale + kScaleUnit / 2) / kScaleUnit, 1, kMaxScale); }
-
-// The bar of a window `width` pixels wide at the scale (120ths).
-TitleBar barFor(int width, int scale) {
-    const int whole = barScale(scale);
-    return TitleBar::forText(width, fontLineHeight(whole), whole);
-}
+constexpr int kFingerBar = 24;
 
 // A length in CSS pixels as device pixels at the ratio (120ths).
 int devicePixels(int css, int ratio) { return css * ratio / kScaleUnit; }
+
+// The bar of a window `width` pixels wide drawn at the scale (120ths): at the whole scale nearest
+// to it, or, where fingers work the page, at the least whole scale that makes the bar kFingerBar
+// CSS pixels tall (up to the largest whole scale), so that a finger can take it.
+TitleBar barFor(int width, int scale, int ratio, bool touch) {
+    int whole = std::clamp((scale + kScaleUnit / 2) / kScaleUnit, 1, kMaxScale);
+    TitleBar bar = TitleBar::forText(width, fontLineHeight(whole), whole);
+    while (touch && whole < kMaxScale && bar.height < devicePixels(kFingerBar, ratio)) {
+        ++whole;
+        bar = TitleBar::forText(width, fontLineHeight(whole), whole);
+    }
+    return bar;
+}
 
 // 1/256 device pixels as the 1/256 steps of a pixel at `scale` pixels each that PageRoute reads,
 // rounded up, so that its rounding down lands on the same device pixel.
@@ -201,13 +207,18 @@ private:
         return nullptr;
     }
 
-    void readView() { pageView(&fit_.view.width, &fit_.view.height, &fit_.ratio); }
+    void readView() {
+        int touch = 0;
+        pageView(&fit_.view.width, &fit_.view.height, &fit_.ratio, &touch);
+        touch_ = touch != 0;
+    }
+    TitleBar barOf(int width, int scale) const { return barFor(width, scale, fit_.ratio, touch_); }
 
     // The points a length of pixels at the scale stands for (the toolkit's edges are rounded).
     static int points(int pixels, int scale) { return (pixels * kScaleUnit + scale / 2) / scale; }
 
     int fitted(int width, int height) const {
-        return fittedScale(fit_, width, height, [](int scale) { return barFor(0, scale).height; });
+        return fittedScale(fit_, width, height, [this](int scale) { return barOf(0, scale).height; });
     }
 
     int boxWidth(const Window& w) const { return w.width; }
@@ -218,7 +229,7 @@ private:
     // with the content's first present, in the same pass, so that the page never shows a new
     // canvas with its bar alone; at the latest before the wait.
     void shape(Window& w) {
-        w.bar = barFor(w.width, w.scale);
+        w.bar = barOf(w.width, w.scale);
         pageSizeWindow(static_cast<int>(w.handle), w.width, w.bar.height + w.height, w.scale, w.bar.height,
                        w.bar.scale);
         paintBar(w);
@@ -361,6 +372,7 @@ private:
     }
 
     PageFit fit_;
+    bool touch_ = false;  // fingers are the page's main pointer
     std::vector<Window> windows_;
     std::deque<DisplayEvent> queue_;
     PageRoute route_;

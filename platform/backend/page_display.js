@@ -14,10 +14,12 @@ mergeInto(LibraryManager.library, {
     // The exact ratio of device pixels to CSS pixels: sizes from the program are device pixels,
     // and CSS sizes are those divided by it, so that a canvas's box is its backing store.
     ratio: function() { return window.devicePixelRatio || 1; },
-    // The part of the page the windows are fitted to (the layout viewport), in device pixels.
+    // The part of the page the windows are fitted to (the layout viewport) in device pixels,
+    // the ratio in 120ths, and whether fingers are the main pointer.
     view: function() {
       var r = Page.ratio(), root = document.documentElement;
-      return [Math.floor(root.clientWidth * r), Math.floor(root.clientHeight * r), Math.round(r * 120)];
+      var touch = window.matchMedia && window.matchMedia('(pointer: coarse)').matches ? 1 : 0;
+      return [Math.floor(root.clientWidth * r), Math.floor(root.clientHeight * r), Math.round(r * 120), touch];
     },
     queue: function(record) {
       Page.inputs.push(record);
@@ -82,11 +84,12 @@ mergeInto(LibraryManager.library, {
   },
 
   pageView__deps: ['$Page'],
-  pageView: function(width, height, ratio) {
+  pageView: function(width, height, ratio, touch) {
     var view = Page.view();
     HEAP32[width >> 2] = view[0];
     HEAP32[height >> 2] = view[1];
     HEAP32[ratio >> 2] = view[2];
+    HEAP32[touch >> 2] = view[3];
   },
 
   pageOpenWindow__deps: ['$Page'],
