@@ -56,10 +56,10 @@ int devicePixels(int css, int ratio) { return css * ratio / kScaleUnit; }
 // CSS pixels tall (up to the largest whole scale), so that a finger can take it.
 TitleBar barFor(int width, int scale, int ratio, bool touch) {
     int whole = std::clamp((scale + kScaleUnit / 2) / kScaleUnit, 1, kMaxScale);
-    TitleBar bar = TitleBar::forText(width, fontLineHeight(whole), whole);
+    TitleBar bar = TitleBar::forText(width, fontLineHeight(whole * kScaleUnit), whole);
     while (touch && whole < kMaxScale && bar.height < devicePixels(kFingerBar, ratio)) {
         ++whole;
-        bar = TitleBar::forText(width, fontLineHeight(whole), whole);
+        bar = TitleBar::forText(width, fontLineHeight(whole * kScaleUnit), whole);
     }
     return bar;
 }

@@ -40,7 +40,7 @@ void drawTitleBar(Canvas& bar, const std::string& title, bool closePressed, int 
     drawBevel(bar, all, false, all, s);
 
     const Rect gadget = TitleBar{bar.width, bar.height, s}.closeGadget();
-    const TextImage text = renderText(title, s);
+    const TextImage text = renderText(title, s * kScaleUnit);
     const int left = kTextLeft * s;
     const Rect textRoom{left, s, std::max(gadget.x - left - kPadding * s, 0), bar.height - 2 * s};
     drawText(bar, text, left, (bar.height - text.height) / 2, palette::text, textRoom);

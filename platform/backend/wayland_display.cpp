@@ -556,7 +556,7 @@ private:
         w.width = width;
         w.height = height;
         if (w.bar.height > 0) {
-            w.bar = TitleBar::forText(width, fontLineHeight(w.scale), w.scale);
+            w.bar = TitleBar::forText(width, fontLineHeight(w.scale * kScaleUnit), w.scale);
             w.barPixels.resize(w.bar.width, w.bar.height, 0);
             drawTitleBar(w.barPixels, w.title, w.closePressed, w.scale);
         } else {
@@ -575,7 +575,7 @@ private:
         if (first && debugDecoration_) std::fprintf(stderr, "decorations: %s\n", server ? "server" : "ours");
         w.frame = frame;
         w.bar = server ? TitleBar{w.width, 0, w.scale}
-                       : TitleBar::forText(w.width, fontLineHeight(w.scale), w.scale);
+                       : TitleBar::forText(w.width, fontLineHeight(w.scale * kScaleUnit), w.scale);
         reshape(w, w.width, w.height);
         // A frame that changes later needs the content shown again below or without our bar.
         if (!first) queue_.push_back(news(DisplayEvent::Expose, w.handle, {0, 0, w.width, w.height}));

@@ -18,8 +18,15 @@
 namespace {
 
 // 13 pixels per em: the size the toolkit's layouts were drawn for (13 points at 72 dpi). At a
-// larger scale the outlines are rendered at 13 × scale pixels, sharp, never enlarged.
+// larger scale the outlines are rendered at 13 × scale pixels (rounded), sharp, never enlarged.
 constexpr FT_UInt kPixelsPerEm = 13;
+constexpr size_t kLargestSize = kPixelsPerEm * kMaxScale;
+
+// The pixels per em at a scale in 120ths, within the sizes the toolkit draws.
+FT_UInt pixelsPerEm(int scale) {
+    scale = std::clamp(scale, kMinScaleUnits, kMaxScaleUnits);
+    return static_cast<FT_UInt>(pixelLength(static_cast<int>(kPixelsPerEm), scale));
+}
 
 // Hinted outlines (the face's own hinting, or FreeType's default for it), anti-aliased.
 constexpr FT_Int32 kLoadFlags = FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL;
@@ -54,8 +61,8 @@ struct SizedFace {
 struct OpenFont {
     LibraryPtr library;
     FacePtr face;
-    std::array<SizedFace, kMaxScale + 1> sizes{};  // by scale; made when first asked for
-    int active = 0;                                // the scale whose size the face now uses
+    std::array<SizedFace, kLargestSize + 1> sizes{};  // by pixels per em; made when first asked for
+    FT_UInt active = 0;                               // the pixels per em the face now uses
 };
 std::optional<OpenFont> g_font;
 
@@ -184,17 +191,16 @@ char32_t nextCodePoint(std::string_view text, size_t& pos) {
 // for, and holds its accented capitals and descenders as hinted. The hinted size metrics would
 // not do: they round both outward (13 + 4 = 17, too tall), and their line spacing (15) under
 // their 13-pixel ascent cuts descenders off.
-FT_Error sizeFace(OpenFont& font, int scale) {
+FT_Error sizeFace(OpenFont& font, FT_UInt pixels) {
     FT_Face face = font.face.get();
-    SizedFace& sized = font.sizes[static_cast<size_t>(scale)];
+    SizedFace& sized = font.sizes[pixels];
     if (FT_Error failed = FT_New_Size(face, &sized.size); failed != 0) {
         sized.size = nullptr;
         return failed;
     }
     FT_Activate_Size(sized.size);
-    font.active = scale;
-    if (FT_Error failed = FT_Set_Pixel_Sizes(face, 0, kPixelsPerEm * static_cast<FT_UInt>(scale));
-        failed != 0) {
+    font.active = pixels;
+    if (FT_Error failed = FT_Set_Pixel_Sizes(face, 0, pixels); failed != 0) {
         FT_Done_Size(sized.size);
         sized.size = nullptr;
         font.active = 0;
@@ -207,17 +213,17 @@ FT_Error sizeFace(OpenFont& font, int scale) {
 }
 
 // The face at the scale (made on first use), active for the glyphs loaded next; null when no
-// font is open. A scale whose size cannot be made falls back to scale 1.
+// font is open. A scale whose size cannot be made falls back to 13 pixels per em.
 const SizedFace* useScale(int scale) {
     if (!g_font) return nullptr;
-    scale = std::clamp(scale, 1, kMaxScale);
-    SizedFace& sized = g_font->sizes[static_cast<size_t>(scale)];
-    if (!sized.size && sizeFace(*g_font, scale) != 0) scale = 1;
-    if (g_font->active != scale) {
-        FT_Activate_Size(g_font->sizes[static_cast<size_t>(scale)].size);
-        g_font->active = scale;
+    FT_UInt pixels = pixelsPerEm(scale);
+    SizedFace& sized = g_font->sizes[pixels];
+    if (!sized.size && sizeFace(*g_font, pixels) != 0) pixels = kPixelsPerEm;
+    if (g_font->active != pixels) {
+        FT_Activate_Size(g_font->sizes[pixels].size);
+        g_font->active = pixels;
     }
-    return &g_font->sizes[static_cast<size_t>(scale)];
+    return &g_font->sizes[pixels];
 }
 
 // Lays the text out on one line: loads each glyph into the face's slot and calls
@@ -314,7 +320,7 @@ bool openFont(std::string* error) {
     if (!FT_IS_SCALABLE(face)) {
         return fail("cannot open a font: " + file->path + " is not scalable");
     }
-    if (const FT_Error failed = sizeFace(font, 1); failed != 0) {
+    if (const FT_Error failed = sizeFace(font, kPixelsPerEm); failed != 0) {
         return fail("cannot open a font: " + file->path + " has no " + std::to_string(kPixelsPerEm) +
                     "-pixel size: " + describe(failed));
     }

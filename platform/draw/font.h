@@ -1,6 +1,8 @@
 // The one text font of the toolkit: found through fontconfig, rendered by FreeType.
 #pragma once
 
+#include "platform/draw/canvas.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,16 +15,17 @@ struct TextImage {
     std::vector<uint8_t> coverage;
 };
 
-// Opens the best sans-serif font that fontconfig offers, at 13 pixels per em for each point of
-// scale (1 to kMaxScale; others are clamped).
+// Opens the best sans-serif font that fontconfig offers. Text is rendered at 13 pixels per em
+// times the scale, rounded to a whole number of pixels. Scales are in 120ths of a pixel per
+// point (kScaleUnit, the default, is one; kMinScaleUnits to kMaxScaleUnits, others are clamped).
 // Returns false and fills *error with one line naming what failed.
 bool openFont(std::string* error);
 void closeFont();
 bool fontIsOpen();
 
 // The height of a line of text in pixels at the scale (0 while no font is open).
-int fontLineHeight(int scale = 1);
+int fontLineHeight(int scale = kScaleUnit);
 // The text rendered on one line at the scale; an empty image for empty text or no open font.
-TextImage renderText(std::string_view text, int scale = 1);
+TextImage renderText(std::string_view text, int scale = kScaleUnit);
 // The width the text takes in pixels at the scale, without rendering it.
-int textWidth(std::string_view text, int scale = 1);
+int textWidth(std::string_view text, int scale = kScaleUnit);

@@ -18,7 +18,7 @@ void pageTextDraw(const char* text, int pixels, int width, int height, int basel
 
 namespace {
 
-// 13 pixels per em for each point of scale: the size the toolkit's layouts were drawn for.
+// 13 pixels per em for each point of scale (rounded): the size the toolkit's layouts were drawn for.
 constexpr int kPixelsPerEm = 13;
 
 struct Line {
@@ -27,18 +27,18 @@ struct Line {
 };
 
 bool opened = false;
-std::array<Line, kMaxScale + 1> lines{};
+std::array<Line, kPixelsPerEm * kMaxScale + 1> lines{};  // by pixels per em
 
-// The face's ascent and descent at the scale, each rounded to the nearest pixel, as the desktop
-// measures its line (DejaVu Sans gives 12 + 3 = 15 at scale 1).
-const Line* lineAt(int& scale) {
+// The face's ascent and descent at the scale (120ths), each rounded to the nearest pixel, as the
+// desktop measures its line (DejaVu Sans gives 12 + 3 = 15 at scale 1); *pixels is the size.
+const Line* lineAt(int scale, int* pixels) {
     if (!opened) return nullptr;
-    scale = std::clamp(scale, 1, kMaxScale);
-    Line& line = lines[static_cast<size_t>(scale)];
+    *pixels = pixelLength(kPixelsPerEm, std::clamp(scale, kMinScaleUnits, kMaxScaleUnits));
+    Line& line = lines[static_cast<size_t>(*pixels)];
     if (line.height == 0) {
         int ascent = 0;
         int descent = 0;
-        pageTextLine(kPixelsPerEm * scale, &ascent, &descent);
+        pageTextLine(*pixels, &ascent, &descent);
         line.ascent = ascent;
         line.height = std::max(1, ascent + descent);
     }
@@ -64,31 +64,33 @@ void closeFont() {
 bool fontIsOpen() { return opened; }
 
 int fontLineHeight(int scale) {
-    const Line* line = lineAt(scale);
+    int pixels = 0;
+    const Line* line = lineAt(scale, &pixels);
     return line ? line->height : 0;
 }
 
 int textWidth(std::string_view text, int scale) {
-    if (text.empty() || !lineAt(scale)) return 0;
-    return pageTextWidth(std::string(text).c_str(), kPixelsPerEm * scale);
+    int pixels = 0;
+    if (text.empty() || !lineAt(scale, &pixels)) return 0;
+    return pageTextWidth(std::string(text).c_str(), pixels);
 }
 
 // As wide as the line's advance and one line tall, so callers can place text by its measured
 // width; ink past either end is cut off.
 TextImage renderText(std::string_view text, int scale) {
     TextImage image;
-    const Line* line = text.empty() ? nullptr : lineAt(scale);
+    int pixels = 0;
+    const Line* line = text.empty() ? nullptr : lineAt(scale, &pixels);
     if (!line) return image;
     const std::string terminated(text);
-    image.width = pageTextWidth(terminated.c_str(), kPixelsPerEm * scale);
+    image.width = pageTextWidth(terminated.c_str(), pixels);
     if (image.width <= 0) return {};
     image.height = line->height;
     // The browser hands back its pixels whole, in one copy; the alpha of black text on a clear
     // canvas is its coverage, the top byte of each little-endian R, G, B, A word.
     const size_t count = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
     std::vector<uint32_t> rgba(count);
-    pageTextDraw(terminated.c_str(), kPixelsPerEm * scale, image.width, image.height, line->ascent,
-                 rgba.data());
+    pageTextDraw(terminated.c_str(), pixels, image.width, image.height, line->ascent, rgba.data());
     image.coverage.resize(count);
     for (size_t i = 0; i < count; ++i) image.coverage[i] = static_cast<uint8_t>(rgba[i] >> 24);
     return image;

@@ -4,8 +4,12 @@
 #include "platform/draw/draw.h"
 #include "platform/toolkit/bitmap.h"
 #include "platform/toolkit/tree_watch.h"
+#include "platform/toolkit/window.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -94,7 +98,7 @@ bool Button::getAttribute(Tag tag, uint32_t* storage) const {
 
 const TextImage& Button::renderedText(int scale) const {
     if (textScale != scale) {
-        textImage = renderText(text, std::max(1, scale / kScaleUnit));
+        textImage = renderText(text, scale);
         textScale = scale;
     }
     return textImage;
@@ -119,12 +123,44 @@ Size Button::contentSize() const {
 Size Button::minimumSize() const {
     Size content = contentSize();
     Size pad = padding();
-    return {content.w + 2 * pad.w, content.h + 2 * pad.h};
+    Size size{content.w + 2 * pad.w, content.h + 2 * pad.h};
+    // Rendered at the window's scale, text can come out wider or taller than its points times
+    // the scale (hinting, sizes rounded to whole pixels). The padding takes that up; where it
+    // cannot, the box grows by the points it takes to hold the text whole inside a point's
+    // margin on each side (where a bevel's line goes).
+    const WindowObject* home = window();
+    const int s = home ? home->scale() : kScaleUnit;
+    if (s != kScaleUnit && !text.empty()) {
+        const auto holding = [s](int pixels) {
+            return static_cast<int>((int64_t{pixels} * kScaleUnit + s - 1) / s);
+        };
+        const int margin = 2 * std::max(1, pixelLength(1, s));
+        const int picture = size.w - pad.w * 2 - textWidth(text);  // the picture and its gap
+        size.w = std::max(size.w, holding(textWidth(text, s) + margin) + picture);
+        size.h = std::max(size.h, holding(fontLineHeight(s) + margin));
+    }
+    return size;
 }
 
-// Everything is placed in whole pixels at the canvas's scale: the box edge by edge, lines,
-// margins and the picture's size each rounded from points. The text is rendered at that scale,
-// so its width is measured as rendered rather than taken from the layout's points.
+namespace {
+
+// A picture smaller than its box by `points` leaves half of them on each side: in pixels, the
+// near side's share rounded down and the far side's rounded up, as an even split of whole pixels
+// leaves them. A picture as large as its box covers exactly the box's pixels.
+std::pair<int, int> centredIn(int start, int length, int points, int scale) {
+    const int64_t half = int64_t{points} * scale;  // twice the pixels of one side, times 120
+    const int64_t unit = 2 * kScaleUnit;
+    const int64_t nearSide = half >= 0 ? half / unit : -((-half + unit - 1) / unit);
+    const int64_t farSide = half >= 0 ? (half + unit - 1) / unit : -(-half / unit);
+    return {start + static_cast<int>(nearSide), length - static_cast<int>(nearSide + farSide)};
+}
+
+}  // namespace
+
+// Everything is placed in whole pixels at the canvas's scale: the box edge by edge, lines and
+// margins rounded from points, and a centred picture within the box's pixels. The text is
+// rendered at the scale, so its width is measured as rendered rather than taken from the
+// layout's points.
 void Button::draw(Canvas& canvas, Rect clip) const {
     const int s = canvas.scale;
     const Rect area = scaled(box, s);
@@ -135,11 +171,18 @@ void Button::draw(Canvas& canvas, Rect clip) const {
 
     const TextImage* rendered = text.empty() ? nullptr : &renderedText(s);
     const Size points = hasImage ? pictureSize(image) : Size{};
-    const Size picture{pixelLength(points.w, s), pixelLength(points.h, s)};
     const int gap = pixelLength(kTextGap, s);
-    int contentWidth = hasImage ? picture.w : 0;
-    if (rendered) contentWidth += rendered->width + (hasImage ? gap : 0);
     const Size pad = padding();
+    Rect picture;
+    if (hasImage) {
+        std::tie(picture.y, picture.h) = centredIn(area.y, area.h, box.h - points.h, s);
+        if (!rendered && justification != BCJ_LEFT)
+            std::tie(picture.x, picture.w) = centredIn(area.x, area.w, box.w - points.w, s);
+        else
+            picture.w = pixelLength(points.w, s);
+    }
+    int contentWidth = picture.w;
+    if (rendered) contentWidth += rendered->width + (hasImage ? gap : 0);
     int x = justification == BCJ_LEFT ? area.x + pixelLength(pad.w, s) : area.x + (area.w - contentWidth) / 2;
     if (rendered) {
         int y = area.y + (area.h - rendered->height) / 2;
@@ -147,9 +190,9 @@ void Button::draw(Canvas& canvas, Rect clip) const {
         x += rendered->width + gap;
     }
     if (!hasImage) return;
-    int y = area.y + (area.h - picture.h) / 2;
+    if (rendered || justification == BCJ_LEFT) picture.x = x;
     if (const Canvas* pixels = pictureOf(image))
-        drawPicture(canvas, *pixels, Rect{x, y, picture.w, picture.h}, clip);
+        drawPicture(canvas, *pixels, picture, clip);
     else
-        drawOutline(canvas, Rect{x, y, picture.w, picture.h}, palette::outline, clip, line);
+        drawOutline(canvas, picture, palette::outline, clip, line);
 }

@@ -153,12 +153,14 @@ Window* WindowObject::open() {
         return window.get();
     }
     if (!displayStart()) return nullptr;
-    // A dialog takes its parent's scale, so that it looks like the window it belongs to.
+    // A dialog takes its parent's scale, so that it looks like the window it belongs to. The
+    // window's points are measured again at its scale: text rendered at it may need more.
     WindowObject* parent = parentOf(this);
+    canvas.scale = kScaleUnit;
+    const Size atOne = pointSize();
+    canvas.scale = parent ? parent->scale()
+                          : std::clamp(display()->scaleFor(atOne.w, atOne.h), kMinScaleUnits, kMaxScaleUnits);
     const Size points = pointSize();
-    canvas.scale = parent
-                       ? parent->scale()
-                       : std::clamp(display()->scaleFor(points.w, points.h), kMinScaleUnits, kMaxScaleUnits);
     // The window opens first, so that its canvas can be memory the display lends for it.
     const int s = canvas.scale;
     WindowSpec wanted{title, pixelEdge(points.w, s), pixelEdge(points.h, s), s,

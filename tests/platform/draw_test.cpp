@@ -259,6 +259,62 @@ TEST(DrawPicture, ClipsWithTheRightSourceOffsetAtEveryScale) {
         }
 }
 
+// Enlarged to a size that is no whole multiple, each target pixel takes the picture's colours
+// by the share of it each covers: exact inside a picture pixel, mixed only where it straddles an
+// edge, what lies beneath showing through a hole's share; at whole multiples it is the block copy.
+TEST(DrawPicture, ToATargetRectangleByTheShareEachPixelCovers) {
+    // Black, white, a hole: 3 x 1.
+    const Canvas pic = picture(3, 1, {0xff000000, 0xffffffff, 0x00000000});
+    const uint32_t under = 0xff646464;
+    struct Case {
+        int width;
+        std::vector<uint32_t> grey;  // each pixel's grey level, exactly by share (weights are
+                                     // kept in 256ths, so within one)
+    };
+    for (const Case& c : {
+             // 0.75 picture pixels each: black; a third black, two thirds white; two thirds
+             // white, a third beneath; beneath.
+             Case{4, {0x00, 0xaa, 0xcb, 0x64}},
+             // 0.6 each: black; two thirds black; white; a third white, two thirds beneath.
+             Case{5, {0x00, 0x55, 0xff, 0x98, 0x64}},
+             Case{6, {0x00, 0x00, 0xff, 0xff, 0x64, 0x64}},
+         }) {
+        Canvas canvas;
+        canvas.resize(c.width + 2, 1, under);
+        drawPicture(canvas, pic, Rect{1, 0, c.width, 1}, canvas.bounds());
+        EXPECT_EQ(canvas.at(0, 0), under);
+        EXPECT_EQ(canvas.at(c.width + 1, 0), under);
+        for (int x = 0; x < c.width; ++x)
+            for (int shift : {0, 8, 16}) {
+                const int got = static_cast<int>((canvas.at(x + 1, 0) >> shift) & 0xff);
+                EXPECT_NEAR(got, static_cast<int>(c.grey[static_cast<size_t>(x)]), 1)
+                    << c.width << " at " << x;
+            }
+    }
+    // Clipped anywhere, the pixels are the same as drawn whole.
+    std::vector<uint32_t> px;
+    for (int i = 0; i < 25; ++i) px.push_back(0xff000000u | static_cast<uint32_t>(i * 0x0a0b0c));
+    const Canvas grid = picture(5, 5, px);
+    Canvas whole;
+    whole.resize(12, 12, under);
+    drawPicture(whole, grid, Rect{1, 2, 9, 8}, whole.bounds());
+    for (const Rect clip : {Rect{0, 0, 4, 4}, Rect{3, 5, 2, 7}, Rect{9, 9, 3, 3}}) {
+        Canvas part;
+        part.resize(12, 12, under);
+        drawPicture(part, grid, Rect{1, 2, 9, 8}, clip);
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 12; ++x)
+                ASSERT_EQ(part.at(x, y), clip.contains(x, y) ? whole.at(x, y) : under) << x << "," << y;
+    }
+    // A whole multiple is the block copy.
+    Canvas blocks, copied;
+    blocks.resize(12, 12, under);
+    copied.resize(12, 12, under);
+    drawPicture(blocks, grid, 1, 1, blocks.bounds(), 2);
+    drawPicture(copied, grid, Rect{1, 1, 10, 10}, copied.bounds());
+    EXPECT_EQ(copied.pixels, blocks.pixels);
+}
+
 TEST(DrawPicture, EmptyOrInconsistentPictureIsSafe) {
     Canvas c = blankCanvas(4, 4);
     drawPicture(c, Canvas{}, 0, 0, {0, 0, 4, 4});

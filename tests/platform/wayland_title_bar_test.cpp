@@ -144,7 +144,7 @@ TEST_F(TitleBarPixels, GadgetHasAnXAndLooksPressedWhilePressed) {
 TEST_F(TitleBarPixels, AtScaleTwoEverythingIsTwiceAsLarge) {
     const TitleBar one = layout;
     const Canvas small = drawn("Pellmark", false);
-    layout = TitleBar::forText(2 * one.width, fontLineHeight(2), 2);
+    layout = TitleBar::forText(2 * one.width, fontLineHeight(2 * kScaleUnit), 2);
     const Canvas large = drawn("Pellmark", false);
     EXPECT_EQ(layout.height, 2 * one.height);
     EXPECT_EQ(large.at(1, 1), palette::shine);

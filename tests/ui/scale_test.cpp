@@ -71,7 +71,7 @@ TEST_P(Scaled, TextIsRenderedAtTheScaleNotEnlarged) {
         const Canvas shown = testWindowPixels(mainWindowObject);
         const Rect label = scaled(testGadgetBox(gadgets[GAD_NEW_GAME]), s * kScaleUnit);
         // About s times as tall as at scale 1 (hinting may move an edge by a pixel or so).
-        const TextImage one = renderText("New Game", 1);
+        const TextImage one = renderText("New Game", kScaleUnit);
         int oneRows = 0;
         for (int y = 0; y < one.height; ++y) {
             bool ink = false;
