@@ -5,7 +5,7 @@ import path from 'node:path';
 import {createRequire} from 'node:module';
 import {serveSite} from './site_server.mjs';
 import {CONTENT_HEIGHT, MAIN, boardShown, box, cell, cellPixels, checks, closeGadgetBox, closePoint, contentPoint,
-        cssPerPoint, expect, probe, same, until} from './harness.mjs';
+        cssPerPoint, expect, markIn, probe, same, until} from './harness.mjs';
 
 const [site, nodeFolder] = process.argv.slice(2).map(p => path.resolve(p));
 const {check, finish} = checks('fit');
@@ -213,10 +213,10 @@ await check('a match by taps on a 360x640 phone: a win, the result closed by its
   const v = {width: 360, height: 640, ratio: 3, touch: true};
   const page = await open(v);
   const view = await viewOf(page);
-  const empty = await cellPixels(page, 7, 7);
   for (let c = 3; c <= 6; ++c) {
     await play(page, 7, c, true, view);
     await play(page, 8, c, true, view);
+    expect(await markIn(page, 7, c) === 'X' && await markIn(page, 8, c) === 'O', `the marks of column ${c}`);
   }
   expect(!(await box(page, RESULT)), 'four in a row already won');
   await play(page, 7, 7, true, view);
@@ -225,7 +225,10 @@ await check('a match by taps on a 360x640 phone: a win, the result closed by its
   await tapOrClick(page, true, await closePoint(page, RESULT), view);
   await until('the result window goes', async () => !(await box(page, RESULT)));
   await pressButton(page, 'New Game', true, view);
-  await until('the board is cleared', async () => same(await cellPixels(page, 7, 7), empty));
+  await until('the board is cleared', async () => {
+    for (const [row, column] of [[7, 3], [7, 7], [8, 3], [8, 6]]) if (await markIn(page, row, column)) return false;
+    return true;
+  });
   await pressButton(page, 'About', true, view);
   await until('the About window', async () => (await box(page, 'About'))?.visible);
   // A finger beside the drawn gadget, on the bar's right end, closes it too.

@@ -85,3 +85,13 @@ export async function cellPixels(page, row, column) {
   const top = b.height - (CONTENT_HEIGHT - c.y + 16) * k;
   return page.evaluate((...a) => probe.pixels(...a), MAIN, (c.x - 16) * k, top, 32 * k, 32 * k);
 }
+
+// The mark a cell shows, by its pictures' colours (which survive resampling at fractional scales
+// in the middle of their strokes): 'X' red, 'O' blue, or null.
+export async function markIn(page, row, column) {
+  const near = (p, c) => [16, 8, 0].every(shift => Math.abs(((p >> shift) & 255) - ((c >> shift) & 255)) <= 12);
+  const pixels = (await cellPixels(page, row, column)).flat();
+  const red = pixels.filter(p => near(p, 0xc0392b)).length, blue = pixels.filter(p => near(p, 0x1f5fbf)).length;
+  const enough = pixels.length / 20;
+  return red > enough ? 'X' : blue > enough ? 'O' : null;
+}
