@@ -267,6 +267,13 @@ bool cellShows(int row, int column, Mark mark) {
     if (!picture) return false;
     Canvas shown = shownBox(box);
     if (shown.pixels.empty()) return false;
+    if (mainScale() % kScaleUnit != 0) {
+        // At a fractional scale the picture is resampled: its centre pixel lands unmixed on the
+        // cell's centre (the tests on the display in memory check every pixel).
+        const uint32_t want = picture->at(picture->width / 2, picture->height / 2);
+        const uint32_t value = memoryDisplay() ? want & 0xffffff : serverReader().shownValue(want);
+        return shown.at(shown.width / 2, shown.height / 2) == value;
+    }
     const int s = mainScale() / kScaleUnit;
     const int x0 = (box.w - picture->width) * s / 2;
     const int y0 = (box.h - picture->height) * s / 2;

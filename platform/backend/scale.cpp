@@ -44,6 +44,31 @@ std::optional<int> scaleFromVariable(const char* value) {
     return std::min(scale, kMaxScale) * kScaleUnit;
 }
 
+std::optional<int> scaleFromDecimal(const char* value) {
+    if (!value || !*value) return std::nullopt;
+    // Whole and fraction digits, both saturating: no overflow, and more than nine places of
+    // fraction change nothing at 120ths.
+    int64_t whole = 0;
+    const char* p = value;
+    for (; *p >= '0' && *p <= '9'; ++p) whole = std::min<int64_t>(whole * 10 + (*p - '0'), kMaxScale + 1);
+    if (p == value) return std::nullopt;
+    int64_t fraction = 0, places = 1;
+    if (*p == '.') {
+        const char* digits = ++p;
+        for (; *p >= '0' && *p <= '9'; ++p)
+            if (places < 1000000000) {
+                fraction = fraction * 10 + (*p - '0');
+                places *= 10;
+            }
+        if (p == digits) return std::nullopt;
+    }
+    if (*p != '\0') return std::nullopt;
+    // To the nearest 120th, halves up.
+    const int64_t units = whole * kScaleUnit + (fraction * kScaleUnit * 2 + places) / (places * 2);
+    if (whole < 1) return std::nullopt;  // below one pixel per point, however little
+    return static_cast<int>(std::min<int64_t>(units, kMaxScaleUnits));
+}
+
 int scaleFromXftDpi(std::string_view resources) {
     const std::optional<std::string_view> value = resource(resources, "Xft.dpi");
     if (!value || value->empty()) return kScaleUnit;
@@ -51,24 +76,29 @@ int scaleFromXftDpi(std::string_view resources) {
     char* end = nullptr;
     const double dpi = std::strtod(text.c_str(), &end);
     if (end == text.c_str() || *end != '\0' || !std::isfinite(dpi) || dpi < 1) return kScaleUnit;
-    const double scale = std::floor(dpi / 96.0 + 0.5);
-    return static_cast<int>(std::clamp(scale, 1.0, static_cast<double>(kMaxScale))) * kScaleUnit;
+    // dpi / 96 pixels per point, to the nearest 120th: 120 gives 1.25, 144 gives 1.5.
+    const double units = std::floor(dpi * kScaleUnit / 96.0 + 0.5);
+    return static_cast<int>(std::clamp(units, double{kMinScaleUnits}, double{kMaxScaleUnits}));
 }
 
 int chooseX11Scale(const char* pellmarkScale, const char* gdkScale, std::string_view resources) {
-    if (std::optional<int> scale = scaleFromVariable(pellmarkScale)) return *scale;
+    if (std::optional<int> scale = scaleFromDecimal(pellmarkScale)) return *scale;
     if (std::optional<int> scale = scaleFromVariable(gdkScale)) return *scale;
     return scaleFromXftDpi(resources);
 }
 
-std::optional<int> scaleOverride() { return scaleFromVariable(std::getenv("PELLMARK_SCALE")); }
+std::optional<int> scaleOverride() { return scaleFromDecimal(std::getenv("PELLMARK_SCALE")); }
 
 int fitScale(int wished, int width, int height, int screenWidth, int screenHeight) {
     wished = std::clamp(wished, kMinScaleUnits, kMaxScaleUnits);
     if (screenWidth <= 0 || screenHeight <= 0) return wished;
-    for (int scale = wished; scale > kMinScaleUnits; scale = (scale - 1) / kScaleUnit * kScaleUnit)
-        if (pixelEdge(width, scale) <= screenWidth && pixelEdge(height, scale) <= screenHeight) return scale;
-    return kMinScaleUnits;
+    // pixelEdge(length, scale) <= room holds while length × scale <= 120 × room + 59.
+    int64_t scale = wished;
+    if (width > 0)
+        scale = std::min<int64_t>(scale, (int64_t{screenWidth} * kScaleUnit + kScaleUnit / 2 - 1) / width);
+    if (height > 0)
+        scale = std::min<int64_t>(scale, (int64_t{screenHeight} * kScaleUnit + kScaleUnit / 2 - 1) / height);
+    return static_cast<int>(std::max<int64_t>(scale, kMinScaleUnits));
 }
 
 Rect monitorFor(std::span<const MonitorArea> monitors, std::optional<std::pair<int, int>> point, Rect whole) {

@@ -3,6 +3,7 @@
 
 #include "platform/backend/wayland_display.h"
 #include "platform/backend/x11_display.h"
+#include "platform/backend/x11_message.h"
 
 #include <cstdlib>
 #include <string_view>

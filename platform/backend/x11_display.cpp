@@ -3,6 +3,7 @@
 #include "platform/backend/x11_display.h"
 
 #include "platform/backend/scale.h"
+#include "platform/backend/x11_common.h"
 #include "platform/backend/x11_events.h"
 #include "platform/backend/x11_pixels.h"
 #include "platform/backend/x11_shared_image.h"
@@ -27,55 +28,8 @@
 
 namespace {
 
-struct FreeReply {
-    void operator()(void* reply) const { std::free(reply); }
-};
-template <class T>
-using Reply = std::unique_ptr<T, FreeReply>;
-
-struct Disconnect {
-    void operator()(xcb_connection_t* c) const {
-        xcb_flush(c);
-        xcb_disconnect(c);
-    }
-};
-using Connection = std::unique_ptr<xcb_connection_t, Disconnect>;
-
-enum AtomId {
-    WmProtocols,
-    WmDeleteWindow,
-    NetWmPing,
-    NetWmName,
-    Utf8String,
-    NetWmPid,
-    NetWmIcon,
-    NetWmWindowType,
-    NetWmWindowTypeNormal,
-    NetWmWindowTypeDialog,
-    NetActiveWindow,
-    AtomCount
-};
-constexpr std::array<std::string_view, AtomCount> kAtomNames{"WM_PROTOCOLS",
-                                                             "WM_DELETE_WINDOW",
-                                                             "_NET_WM_PING",
-                                                             "_NET_WM_NAME",
-                                                             "UTF8_STRING",
-                                                             "_NET_WM_PID",
-                                                             "_NET_WM_ICON",
-                                                             "_NET_WM_WINDOW_TYPE",
-                                                             "_NET_WM_WINDOW_TYPE_NORMAL",
-                                                             "_NET_WM_WINDOW_TYPE_DIALOG",
-                                                             "_NET_ACTIVE_WINDOW"};
-using Atoms = std::array<xcb_atom_t, AtomCount>;
-
-constexpr uint32_t kGrey = 0xaaaaaa;  // what shows of a window before its first present
 constexpr uint32_t kToRoot = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
 constexpr size_t kPutImageHeader = 32;  // request header with a big request's length, rounded up
-constexpr int kMargin = 12;             // around the message box's text
-
-uint16_t u16(int v) { return static_cast<uint16_t>(v); }
-int16_t s16(int v) { return static_cast<int16_t>(v); }
-int windowSide(int side) { return std::clamp(side, 1, kMaxSide); }
 
 // What $DISPLAY names; empty when it names nothing (xcb then tries nothing).
 std::string displayName() {
@@ -96,19 +50,6 @@ std::string connectionError(int code) {
     }
 }
 
-// The intern requests all go out before the first reply is awaited: one round trip for the lot.
-Atoms internAtoms(xcb_connection_t* c) {
-    std::array<xcb_intern_atom_cookie_t, AtomCount> cookies;
-    for (size_t i = 0; i < AtomCount; ++i)
-        cookies[i] = xcb_intern_atom(c, 0, u16(static_cast<int>(kAtomNames[i].size())), kAtomNames[i].data());
-    Atoms atoms{};
-    for (size_t i = 0; i < AtomCount; ++i) {
-        Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(c, cookies[i], nullptr));
-        atoms[i] = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    }
-    return atoms;
-}
-
 // The X resources the desktop loaded (xrdb): the root window's RESOURCE_MANAGER text, at most
 // 256 KiB of it; empty where there is none.
 std::string resourceManager(xcb_connection_t* c, xcb_window_t root) {
@@ -120,113 +61,8 @@ std::string resourceManager(xcb_connection_t* c, xcb_window_t root) {
     return std::string(text, static_cast<size_t>(xcb_get_property_value_length(reply.get())));
 }
 
-// The screen $DISPLAY names, or null when there is no connection.
-xcb_screen_t* screenOf(xcb_connection_t* c, int number) {
-    if (xcb_connection_has_error(c)) return nullptr;
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
-    for (; it.rem && number > 0; --number) xcb_screen_next(&it);
-    return it.rem ? it.data : nullptr;
-}
-
-// WM_NAME and the core fonts are Latin-1: what lies beyond it becomes '?'.
-std::string latin1(std::string_view utf8) {
-    std::string out;
-    for (size_t i = 0; i < utf8.size();) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        if (lead < 0x80)
-            out += static_cast<char>(lead);
-        else if ((lead == 0xc2 || lead == 0xc3) && i + 1 < utf8.size())
-            out += static_cast<char>((lead & 0x03) << 6 | (utf8[i + 1] & 0x3f));
-        else
-            out += '?';
-        i += lead < 0xc0 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
-    }
-    return out;
-}
-
-// The properties of one window, written as window managers read them.
-struct Properties {
-    xcb_connection_t* c;
-    const Atoms& atoms;
-    xcb_window_t window;
-
-    void set(xcb_atom_t property, xcb_atom_t type, uint8_t format, size_t count, const void* data) const {
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, property, type, format,
-                            static_cast<uint32_t>(count), data);
-    }
-    void text(xcb_atom_t property, xcb_atom_t type, std::string_view value) const {
-        set(property, type, 8, value.size(), value.data());
-    }
-    void cards(xcb_atom_t property, xcb_atom_t type, std::span<const uint32_t> values) const {
-        set(property, type, 32, values.size(), values.data());
-    }
-    void title(const std::string& title) const {
-        text(XCB_ATOM_WM_NAME, XCB_ATOM_STRING, latin1(title));
-        text(atoms[NetWmName], atoms[Utf8String], title);
-    }
-    // WM_SIZE_HINTS with PPosition, PMinSize and PMaxSize: minimum and maximum are the size.
-    void fixedSize(int width, int height) const {
-        const auto w = static_cast<uint32_t>(width), h = static_cast<uint32_t>(height);
-        const std::array<uint32_t, 18> hints{1u << 2 | 1u << 4 | 1u << 5, 0, 0, w, h, w, h, w, h};
-        cards(XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, hints);
-    }
-    // WM_HINTS with InputHint (we take the keyboard), StateHint (normal) and WindowGroupHint.
-    void group(xcb_window_t leader) const {
-        const std::array<uint32_t, 9> hints{1u | 1u << 1 | 1u << 6, 1, 1, 0, 0, 0, 0, 0, leader};
-        cards(XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, hints);
-    }
-    void identity(std::span<const xcb_atom_t> protocols) const {
-        text(XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, std::string_view("pellmark\0Pellmark\0", 18));
-        cards(atoms[WmProtocols], XCB_ATOM_ATOM, protocols);
-        cards(atoms[NetWmPid], XCB_ATOM_CARDINAL, std::array{static_cast<uint32_t>(getpid())});
-        std::array<char, 256> host{};
-        if (gethostname(host.data(), host.size() - 1) == 0)
-            text(XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, host.data());
-    }
-    // _NET_WM_ICON: each size's width and height, then its pixels, appended straight from the
-    // compiled-in pictures.
-    void icons(xcb_atom_t property, std::span<const IconImage> sizes) const {
-        for (const IconImage& icon : sizes) {
-            const auto side = static_cast<uint32_t>(icon.size);
-            const std::array<uint32_t, 2> header{side, side};
-            const uint8_t mode = &icon == sizes.data() ? XCB_PROP_MODE_REPLACE : XCB_PROP_MODE_APPEND;
-            xcb_change_property(c, mode, window, property, XCB_ATOM_CARDINAL, 32, 2, header.data());
-            xcb_change_property(c, XCB_PROP_MODE_APPEND, window, property, XCB_ATOM_CARDINAL, 32,
-                                static_cast<uint32_t>(icon.pixels.size()), icon.pixels.data());
-        }
-    }
-    void type(AtomId kind) const { cards(atoms[NetWmWindowType], XCB_ATOM_ATOM, std::array{atoms[kind]}); }
-};
-
-// An unmapped window of the root's depth and visual, centred on the screen: the message box.
-xcb_window_t createCentred(xcb_connection_t* c, const xcb_screen_t& screen, int width, int height,
-                           uint32_t background, uint32_t events) {
-    const xcb_window_t window = xcb_generate_id(c);
-    const auto [x, y] = centredIn({0, 0, screen.width_in_pixels, screen.height_in_pixels}, width, height);
-    const std::array<uint32_t, 2> values{background, events};
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen.root, s16(x), s16(y), u16(width), u16(height),
-                      0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
-                      XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values.data());
-    return window;
-}
-
 void sendToRoot(xcb_connection_t* c, xcb_window_t root, const xcb_client_message_event_t& message) {
     xcb_send_event(c, 0, root, kToRoot, reinterpret_cast<const char*>(&message));
-}
-
-// Every visual of the screen, with its depth's bits per pixel from the setup's pixmap formats.
-std::vector<X11VisualCandidate> visualsOf(const xcb_setup_t* setup, const xcb_screen_t& screen) {
-    std::map<uint8_t, int> bitsPerPixel;
-    const xcb_format_t* formats = xcb_setup_pixmap_formats(setup);
-    for (int i = 0; i < xcb_setup_pixmap_formats_length(setup); ++i)
-        bitsPerPixel[formats[i].depth] = formats[i].bits_per_pixel;
-    std::vector<X11VisualCandidate> visuals;
-    for (auto d = xcb_screen_allowed_depths_iterator(&screen); d.rem; xcb_depth_next(&d))
-        for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
-            visuals.push_back({v.data->visual_id, d.data->depth, v.data->_class, v.data->red_mask,
-                               v.data->green_mask, v.data->blue_mask, bitsPerPixel[d.data->depth],
-                               v.data->visual_id == screen.root_visual});
-    return visuals;
 }
 
 int scanlinePad(const xcb_setup_t* setup, uint8_t depth) {
@@ -253,8 +89,14 @@ xcb_randr_get_monitors_cookie_t getMonitors(xcb_connection_t* c, xcb_window_t ro
 
 struct OurWindow {
     std::unique_ptr<SharedImage> image;
-    int width = 0;
+    int width = 0;  // the canvas's size: the layout's
     int height = 0;
+    // Where the canvas sits in a window that a manager made larger than it (centred).
+    int offsetX = 0;
+    int offsetY = 0;
+    int shownWidth = 0;  // the window's size as the server last said, 0 before it has
+    int shownHeight = 0;
+    int stateUndone = 0;  // maximize or full-screen states undone since the window last had its size
 };
 
 class X11Display final : public Display {
@@ -329,7 +171,7 @@ public:
         if (!scale_) {
             const char* own = std::getenv("PELLMARK_SCALE");
             const char* gdk = std::getenv("GDK_SCALE");
-            const bool asked = scaleFromVariable(own) || scaleFromVariable(gdk);
+            const bool asked = scaleFromDecimal(own) || scaleFromVariable(gdk);
             scale_ =
                 chooseX11Scale(own, gdk, asked || lost() ? std::string() : resourceManager(c_, screen_.root));
         }
@@ -370,6 +212,7 @@ public:
         p.title(wanted.title);
         p.identity(std::array{atoms_[WmDeleteWindow], atoms_[NetWmPing]});
         p.fixedSize(width, height);
+        p.notResizable();
         p.group(leader_ ? leader_ : wanted.parent);
         p.icons(atoms_[NetWmIcon], icons_);
         if (wanted.parent) p.cards(XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, std::array{wanted.parent});
@@ -412,8 +255,9 @@ public:
         xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
             c_, xcb_translate_coordinates(c_, window, screen_.root, 0, 0), nullptr);
         if (!reply) return false;
-        *x = reply->dst_x;
-        *y = reply->dst_y;
+        const OurWindow& ours = windows_.at(window);
+        *x = reply->dst_x + ours.offsetX;
+        *y = reply->dst_y + ours.offsetY;
         std::free(reply);
         return true;
     }
@@ -428,8 +272,12 @@ public:
         if (it == windows_.end()) return;
         width = windowSide(width);
         height = windowSide(height);
-        it->second.width = width;
-        it->second.height = height;
+        OurWindow& ours = it->second;
+        ours.width = width;
+        ours.height = height;
+        // Until the server tells the new size, the canvas sits where it would in the old one.
+        ours.offsetX = std::max(0, (ours.shownWidth - width) / 2);
+        ours.offsetY = std::max(0, (ours.shownHeight - height) / 2);
         Properties{c_, atoms_, window}.fixedSize(width, height);
         const std::array size{static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
         xcb_configure_window(c_, window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size.data());
@@ -476,11 +324,12 @@ public:
             image.reset();
             image = createImage(canvas.width, canvas.height);
         }
+        const OurWindow& ours = it->second;
         if (image) {
             image->copy(canvas, shown, converter_);
-            image->put(window, gc_, visual_.depth, shown);
+            image->put(window, gc_, visual_.depth, shown, ours.offsetX, ours.offsetY);
         } else {
-            for (const Rect& r : shown) putImage(window, canvas, r);
+            for (const Rect& r : shown) putImage(window, canvas, r, ours.offsetX, ours.offsetY);
         }
     }
 
@@ -522,6 +371,7 @@ private:
                                         XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW |
                                         XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_PROPERTY_CHANGE;
     static constexpr size_t kStripBytes = 64 * 1024;
+    static constexpr int kMaxStateUndone = 4;
 
     // True when the event is news for the toolkit, then written to `out`.
     bool take(const xcb_generic_event_t& e, DisplayEvent& out) {
@@ -535,8 +385,12 @@ private:
             std::memcpy(&news, &e, sizeof news);
             if (pendingActivation_.erase(news.window) && windows_.contains(news.window))
                 activate(news.window);
+            if (news.atom == atoms_[NetWmState] && news.state == XCB_PROPERTY_NEW_VALUE &&
+                windows_.contains(news.window))
+                keepSize(news.window);
             return false;
         }
+        if ((e.response_type & ~0x80) == XCB_CONFIGURE_NOTIFY) return reshaped(e, out);
         const X11Meaning meaning =
             translateX11Event(e, {atoms_[WmProtocols], atoms_[WmDeleteWindow], atoms_[NetWmPing]});
         if (meaning.action == X11Meaning::AnswerPing) {
@@ -555,7 +409,90 @@ private:
             return false;
         }
         out = meaning.event;
+        if (meaning.event.kind != DisplayEvent::Destroyed) return intoCanvas(windows_.at(window), out);
         return true;
+    }
+
+    // A manager that does not hold a window to its size hints (weston's X window manager
+    // maximizes on any request): its maximized or full-screen state is asked away again, and
+    // the manager gives back the size. At most a few times until the window has its size back,
+    // so that a manager that insists is not answered for ever.
+    void keepSize(xcb_window_t window) {
+        OurWindow& ours = windows_.at(window);
+        if (ours.stateUndone >= kMaxStateUndone) return;
+        const xcb_get_property_cookie_t cookie =
+            xcb_get_property(c_, 0, window, atoms_[NetWmState], XCB_ATOM_ATOM, 0, 32);
+        Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(c_, cookie, nullptr));
+        if (!reply || reply->format != 32) return;
+        const auto* states = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
+        const int count = xcb_get_property_value_length(reply.get()) / 4;
+        const auto has = [&](AtomId state) {
+            return std::find(states, states + count, atoms_[state]) != states + count;
+        };
+        const bool maximized = has(NetWmStateMaximizedVert) || has(NetWmStateMaximizedHorz);
+        const bool full = has(NetWmStateFullscreen);
+        if (!maximized && !full) return;
+        ++ours.stateUndone;
+        if (maximized) askState(window, atoms_[NetWmStateMaximizedVert], atoms_[NetWmStateMaximizedHorz]);
+        if (full) askState(window, atoms_[NetWmStateFullscreen], XCB_ATOM_NONE);
+    }
+
+    // _NET_WM_STATE's remove (0) of the states, from an application (source 1).
+    void askState(xcb_window_t window, xcb_atom_t first, xcb_atom_t second) {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = atoms_[NetWmState];
+        message.data.data32[0] = 0;
+        message.data.data32[1] = first;
+        message.data.data32[2] = second;
+        message.data.data32[3] = 1;
+        sendToRoot(c_, screen_.root, message);
+    }
+
+    // The window's new size: a canvas smaller than the window (a manager's minimum, a maximize
+    // not undone) is shown centred in it, and shown whole again where it moved.
+    bool reshaped(const xcb_generic_event_t& e, DisplayEvent& out) {
+        xcb_configure_notify_event_t news;
+        std::memcpy(&news, &e, sizeof news);
+        auto it = windows_.find(news.window);
+        if (it == windows_.end() || news.event != news.window) return false;
+        OurWindow& ours = it->second;
+        ours.shownWidth = news.width;
+        ours.shownHeight = news.height;
+        if (news.width == ours.width && news.height == ours.height) ours.stateUndone = 0;
+        const int x = std::max(0, (news.width - ours.width) / 2),
+                  y = std::max(0, (news.height - ours.height) / 2);
+        if (x == ours.offsetX && y == ours.offsetY) return false;
+        ours.offsetX = x;
+        ours.offsetY = y;
+        xcb_clear_area(c_, 0, news.window, 0, 0, 0, 0);
+        out = DisplayEvent{};
+        out.kind = DisplayEvent::Expose;
+        out.window = news.window;
+        out.area = {0, 0, ours.width, ours.height};
+        return true;
+    }
+
+    // The window's pixels as the canvas's: positions less the canvas's place in the window, and
+    // only the part of an exposure that falls on the canvas. False when nothing is left.
+    static bool intoCanvas(const OurWindow& ours, DisplayEvent& event) {
+        if (ours.offsetX == 0 && ours.offsetY == 0) return true;
+        switch (event.kind) {
+        case DisplayEvent::MouseDown:
+        case DisplayEvent::MouseUp:
+        case DisplayEvent::MouseMove:
+            event.x -= ours.offsetX;
+            event.y -= ours.offsetY;
+            return true;
+        case DisplayEvent::Expose:
+            event.area = intersect(
+                {event.area.x - ours.offsetX, event.area.y - ours.offsetY, event.area.w, event.area.h},
+                {0, 0, ours.width, ours.height});
+            return !event.area.empty();
+        default: return true;
+        }
     }
 
     // Once for each request and error: what went wrong, and the program goes on. Errors about
@@ -655,7 +592,7 @@ private:
 
     // Without shared memory: PutImage in strips of rows, each within the longest request and
     // the strip buffer.
-    void putImage(xcb_window_t window, const Canvas& canvas, Rect r) {
+    void putImage(xcb_window_t window, const Canvas& canvas, Rect r, int dx, int dy) {
         const size_t rowBytes = stride(r.w);
         try {
             strip_.resize(std::max(strip_.capacity(), rowBytes));  // allocates only for a row past 64 KiB
@@ -675,9 +612,9 @@ private:
                 else
                     converter_.row(pixelAt(canvas, r.x, top + i), static_cast<size_t>(r.w), out);
             }
-            xcb_put_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, gc_, u16(r.w), u16(n), s16(r.x), s16(top), 0,
-                          visual_.depth, static_cast<uint32_t>(static_cast<size_t>(n) * rowBytes),
-                          strip_.data());
+            xcb_put_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, gc_, u16(r.w), u16(n), s16(r.x + dx),
+                          s16(top + dy), 0, visual_.depth,
+                          static_cast<uint32_t>(static_cast<size_t>(n) * rowBytes), strip_.data());
         }
     }
 
@@ -709,66 +646,6 @@ private:
     std::vector<IconImage> icons_;              // _NET_WM_ICON of the windows opened from now on
     std::vector<uint8_t> strip_;                // rows on their way to PutImage
 };
-
-// The message box's lines in "fixed", drawn again on every exposure.
-struct MessageText {
-    std::vector<std::string> lines;  // Latin-1, at most 255 characters each (ImageText8)
-    int advance = 0;
-    int ascent = 0;
-    int lineHeight = 0;
-};
-
-std::optional<MessageText> measure(xcb_connection_t* c, xcb_font_t font, const std::string& message) {
-    Reply<xcb_query_font_reply_t> info(xcb_query_font_reply(c, xcb_query_font(c, font), nullptr));
-    if (!info) return std::nullopt;
-    MessageText text{
-        {}, info->max_bounds.character_width, info->font_ascent, info->font_ascent + info->font_descent};
-    size_t start = 0;
-    for (size_t end; (end = message.find('\n', start)) != std::string::npos; start = end + 1)
-        text.lines.push_back(latin1(message.substr(start, end - start)).substr(0, 255));
-    text.lines.push_back(latin1(message.substr(start)).substr(0, 255));
-    return text;
-}
-
-void drawMessage(xcb_connection_t* c, xcb_window_t window, xcb_gcontext_t gc, const MessageText& text) {
-    int baseline = kMargin + text.ascent;
-    for (const std::string& line : text.lines) {
-        xcb_image_text_8(c, static_cast<uint8_t>(line.size()), window, gc, kMargin, s16(baseline),
-                         line.data());
-        baseline += text.lineHeight;
-    }
-    xcb_flush(c);
-}
-
-// Until a key, a click, the close button or the window's end.
-void waitForDismissal(xcb_connection_t* c, xcb_window_t window, xcb_gcontext_t gc, const MessageText& text,
-                      const Atoms& atoms) {
-    const X11ProtocolAtoms protocols{atoms[WmProtocols], atoms[WmDeleteWindow], atoms[NetWmPing]};
-    while (Reply<xcb_generic_event_t> e{xcb_wait_for_event(c)}) {
-        const X11Meaning meaning = translateX11Event(*e, protocols);
-        if (meaning.action != X11Meaning::Report) continue;
-        switch (meaning.event.kind) {
-        case DisplayEvent::Expose: drawMessage(c, window, gc, text); break;
-        case DisplayEvent::MouseDown:
-        case DisplayEvent::Key:
-        case DisplayEvent::CloseRequest:
-        case DisplayEvent::Destroyed: return;
-        default: break;
-        }
-    }
-}
-
-// The grey of a window before its first present, as the root visual shows it; white where that
-// visual is not one we can write.
-uint32_t rootGrey(xcb_connection_t* c, const xcb_screen_t& screen) {
-    const xcb_setup_t* setup = xcb_get_setup(c);
-    for (const X11VisualCandidate& v : visualsOf(setup, screen))
-        if (v.root)
-            if (std::optional<X11PixelFormat> format =
-                    x11PixelFormat(v, setup->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST))
-                return X11PixelConverter(*format).pixel(kGrey);
-    return screen.white_pixel;
-}
 
 }  // namespace
 
@@ -805,37 +682,4 @@ std::unique_ptr<Display> openX11Display(std::string* error) {
         return nullptr;
     }
     return opened;
-}
-
-void showX11Message(const std::string& title, const std::string& message) {
-    int number = 0;
-    Connection connection(xcb_connect(nullptr, &number));
-    xcb_connection_t* c = connection.get();
-    xcb_screen_t* screen = screenOf(c, number);
-    if (!screen) return;
-    const Atoms atoms = internAtoms(c);
-    const xcb_font_t font = xcb_generate_id(c);
-    xcb_open_font(c, font, 5, "fixed");
-    const std::optional<MessageText> text = measure(c, font, message);
-    if (!text) return;
-    size_t longest = 0;
-    for (const std::string& line : text->lines) longest = std::max(longest, line.size());
-    const int width = windowSide(2 * kMargin + static_cast<int>(longest) * text->advance);
-    const int height = windowSide(2 * kMargin + static_cast<int>(text->lines.size()) * text->lineHeight);
-    const uint32_t events = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_BUTTON_PRESS |
-                            XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-    const uint32_t grey = rootGrey(c, *screen);
-    const xcb_window_t window = createCentred(c, *screen, width, height, grey, events);
-    const Properties p{c, atoms, window};
-    p.title(title);
-    p.identity(std::array{atoms[WmDeleteWindow]});
-    p.fixedSize(width, height);
-    p.group(window);
-    p.type(NetWmWindowTypeDialog);
-    const xcb_gcontext_t gc = xcb_generate_id(c);
-    const std::array<uint32_t, 3> values{screen->black_pixel, grey, font};
-    xcb_create_gc(c, gc, window, XCB_GC_FOREGROUND | XCB_GC_BACKGROUND | XCB_GC_FONT, values.data());
-    xcb_map_window(c, window);
-    xcb_flush(c);
-    waitForDismissal(c, window, gc, *text, atoms);
 }

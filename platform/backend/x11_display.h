@@ -5,5 +5,3 @@
 
 // Connects to the X server named by $DISPLAY; null and one line in *error on failure.
 std::unique_ptr<Display> openX11Display(std::string* error);
-// A small window with the message in the server's own "fixed" font, until the user closes it.
-void showX11Message(const std::string& title, const std::string& message);

@@ -117,10 +117,11 @@ void SharedImage::copy(const Canvas& canvas, std::span<const Rect> areas,
 }
 
 // Has the server put the areas on the window.
-void SharedImage::put(xcb_window_t window, xcb_gcontext_t gc, uint8_t depth, std::span<const Rect> areas) {
+void SharedImage::put(xcb_window_t window, xcb_gcontext_t gc, uint8_t depth, std::span<const Rect> areas,
+                      int dx, int dy) {
     for (const Rect& r : areas)
         xcb_shm_put_image(c_, window, gc, u16(width_), u16(height_), u16(r.x), u16(r.y), u16(r.w), u16(r.h),
-                          s16(r.x), s16(r.y), depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, segment_, 0);
+                          s16(r.x + dx), s16(r.y + dy), depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, segment_, 0);
     // The server takes requests in order: once this one is answered, the puts have been read.
     if (reading_) xcb_discard_reply(c_, reading_->sequence);
     reading_ = xcb_get_input_focus(c_);

@@ -77,8 +77,9 @@ public:
 
     // Writes the areas of the canvas in the server's format, unless the canvas is this memory.
     void copy(const Canvas& canvas, std::span<const Rect> areas, const X11PixelConverter& converter);
-    // Has the server put the areas on the window.
-    void put(xcb_window_t window, xcb_gcontext_t gc, uint8_t depth, std::span<const Rect> areas);
+    // Has the server put the areas on the window, moved by (dx, dy) there.
+    void put(xcb_window_t window, xcb_gcontext_t gc, uint8_t depth, std::span<const Rect> areas, int dx = 0,
+             int dy = 0);
 
 private:
     SharedImage(xcb_connection_t* c, xcb_shm_seg_t segment, std::shared_ptr<SharedMemory> memory, int width,

@@ -2,6 +2,7 @@
 #include "platform/draw/draw.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -170,6 +171,68 @@ void spreadTaps(std::vector<Tap>& taps, int64_t source, int64_t target, int64_t 
 
 }  // namespace
 
+namespace {
+
+// A picture resampled to one target size: for each target pixel the sums of its opaque picture
+// pixels' channels by their weights (65536ths of the pixel) and the weight its holes leave to
+// what lies beneath. Every cell shows one of a few pictures at one size, so the few last made
+// are kept, each with the pixels it was made from (a picture changed in place is made again).
+struct Resampled {
+    std::vector<uint32_t> source;
+    int sourceWidth = 0;
+    int width = 0;
+    int height = 0;
+    std::vector<std::array<uint32_t, 4>> sums;  // channels 0, 8 and 16, then the holes' weight
+};
+
+const Resampled& resampled(const Canvas& picture, int width, int height) {
+    static std::array<Resampled, 4> kept;
+    static size_t next = 0;
+    const size_t count = static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height);
+    for (const Resampled& r : kept)
+        if (r.width == width && r.height == height && r.sourceWidth == picture.width &&
+            r.source.size() == count && std::equal(r.source.begin(), r.source.end(), picture.pixels.begin()))
+            return r;
+    Resampled& r = kept[next];
+    next = (next + 1) % kept.size();
+    r.source.assign(picture.pixels.begin(), picture.pixels.begin() + static_cast<std::ptrdiff_t>(count));
+    r.sourceWidth = picture.width;
+    r.width = width;
+    r.height = height;
+    r.sums.assign(static_cast<size_t>(width) * static_cast<size_t>(height), {});
+    std::vector<Tap> columns, rows;
+    spreadTaps(columns, picture.width, width, 0, width);
+    spreadTaps(rows, picture.height, height, 0, height);
+    const int lastColumn = picture.width - 1, lastRow = picture.height - 1;
+    for (int y = 0; y < height; ++y) {
+        const Tap& row = rows[static_cast<size_t>(y)];
+        const uint32_t* above = r.source.data() + static_cast<size_t>(row.first) * picture.width;
+        const uint32_t* below =
+            r.source.data() + static_cast<size_t>(std::min(row.first + 1, lastRow)) * picture.width;
+        for (int x = 0; x < width; ++x) {
+            const Tap& column = columns[static_cast<size_t>(x)];
+            const int next = std::min(column.first + 1, lastColumn);
+            const uint32_t taps[4] = {above[column.first], above[next], below[column.first], below[next]};
+            const uint32_t weights[4] = {column.share * row.share, (256 - column.share) * row.share,
+                                         column.share * (256 - row.share),
+                                         (256 - column.share) * (256 - row.share)};
+            std::array<uint32_t, 4>& sum = r.sums[static_cast<size_t>(y) * width + x];
+            for (int t = 0; t < 4; ++t) {
+                if (weights[t] == 0) continue;
+                if ((taps[t] >> 24) < 128) {
+                    sum[3] += weights[t];
+                    continue;
+                }
+                for (int channel = 0; channel < 3; ++channel)
+                    sum[channel] += ((taps[t] >> (8 * channel)) & 0xffu) * weights[t];
+            }
+        }
+    }
+    return r;
+}
+
+}  // namespace
+
 void drawPicture(Canvas& canvas, const Canvas& picture, Rect target, Rect clip) {
     if (!usable(canvas) || !usable(picture) || target.empty()) {
         return;
@@ -180,36 +243,21 @@ void drawPicture(Canvas& canvas, const Canvas& picture, Rect target, Rect clip) 
         return;
     }
     const Span s = clipArea(canvas, target.x, target.y, target.w, target.h, clip);
-    if (s.empty()) {
+    if (s.empty() || target.w > kMaxSide || target.h > kMaxSide) {
         return;
     }
-    std::vector<Tap> columns, rows;
-    spreadTaps(columns, picture.width, target.w, int64_t{s.x0} - target.x, int64_t{s.x1} - target.x);
-    spreadTaps(rows, picture.height, target.h, int64_t{s.y0} - target.y, int64_t{s.y1} - target.y);
-    const int lastColumn = picture.width - 1, lastRow = picture.height - 1;
+    const Resampled& r = resampled(picture, target.w, target.h);
     for (int py = s.y0; py < s.y1; ++py) {
-        const Tap& r = rows[static_cast<size_t>(py - s.y0)];
-        const uint32_t* above = picture.pixels.data() + static_cast<size_t>(r.first) * picture.width;
-        const uint32_t* below =
-            picture.pixels.data() + static_cast<size_t>(std::min(r.first + 1, lastRow)) * picture.width;
         uint32_t* dst = row(canvas, py);
+        const std::array<uint32_t, 4>* sums = r.sums.data() + static_cast<size_t>(py - target.y) * r.width;
         for (int px = s.x0; px < s.x1; ++px) {
-            const Tap& c = columns[static_cast<size_t>(px - s.x0)];
-            const int next = std::min(c.first + 1, lastColumn);
-            const uint32_t taps[4] = {above[c.first], above[next], below[c.first], below[next]};
-            const uint32_t weights[4] = {c.share * r.share, (256 - c.share) * r.share,
-                                         c.share * (256 - r.share), (256 - c.share) * (256 - r.share)};
+            std::array<uint32_t, 4> sum = sums[px - target.x];
             // Each channel alike, so that either byte order of the pixels works.
-            uint32_t sums[4] = {};
-            const uint32_t under = dst[px];
-            for (int t = 0; t < 4; ++t) {
-                if (weights[t] == 0) continue;
-                const uint32_t colour = (taps[t] >> 24) >= 128 ? taps[t] : under;
+            if (sum[3] != 0)
                 for (int channel = 0; channel < 3; ++channel)
-                    sums[channel] += ((colour >> (8 * channel)) & 0xffu) * weights[t];
-            }
-            dst[px] = 0xff000000u | ((sums[2] + 32768) >> 16) << 16 | ((sums[1] + 32768) >> 16) << 8 |
-                      ((sums[0] + 32768) >> 16);
+                    sum[channel] += ((dst[px] >> (8 * channel)) & 0xffu) * sum[3];
+            dst[px] = 0xff000000u | ((sum[2] + 32768) >> 16) << 16 | ((sum[1] + 32768) >> 16) << 8 |
+                      ((sum[0] + 32768) >> 16);
         }
     }
 }

@@ -135,9 +135,10 @@ Size Button::minimumSize() const {
             return static_cast<int>((int64_t{pixels} * kScaleUnit + s - 1) / s);
         };
         const int margin = 2 * std::max(1, pixelLength(1, s));
-        const int picture = size.w - pad.w * 2 - textWidth(text);  // the picture and its gap
-        size.w = std::max(size.w, holding(textWidth(text, s) + margin) + picture);
-        size.h = std::max(size.h, holding(fontLineHeight(s) + margin));
+        const int picture = hasImage ? pictureSize(image).w + kTextGap : 0;  // beside the text
+        const TextImage& rendered = renderedText(s);  // kept for drawing: measured once
+        size.w = std::max(size.w, holding(rendered.width + margin) + picture);
+        size.h = std::max(size.h, holding(rendered.height + margin));
     }
     return size;
 }

@@ -7,8 +7,9 @@ set -euo pipefail
 
 # Layout of the main window in points: 4 around the root group and around the board column each,
 # cells of 32 × 32 with 2 between, the side column right of the board. Positions are pixels:
-# points times the window's scale (set scale=N for a game drawn at N pixels per point).
-pt() { echo $(($1 * ${scale:-1})); }
+# points times the window's scale, each edge rounded to the nearest pixel (set scale=N for a
+# game drawn at N pixels per point, or units=U for one drawn at U/120).
+pt() { echo $(( ($1 * ${units:-$((${scale:-1} * 120))} + 60) / 120 )); }
 cell_left() { pt $((8 + ($1 - 1) * 34)); }   # column 1..15
 cell_top() { pt $((8 + $1 * 34)); }          # row 0..12
 cell_x() { echo $(($(cell_left "$1") + $(pt 16))); }

@@ -62,11 +62,11 @@ printf 'Xft.dpi:\tlarge\n' | xrdb -merge
 start_scaled 1 GDK_SCALE=-2
 quit_game
 
-say "PELLMARK_SCALE=4 on a 1920 × 1080 screen: the largest scale that fits, 2"
+say "PELLMARK_SCALE=4 on a 1920 × 1368 screen: the largest scale that fits, here exactly 3"
 xrdb -remove
 kill "$xvfb_pid"; wait "$xvfb_pid" 2>/dev/null || true
-xvfb_screen=1920x1080x24 start_xvfb
-start_scaled 2 PELLMARK_SCALE=4
+xvfb_screen=1920x1368x24 start_xvfb
+start_scaled 3 PELLMARK_SCALE=4
 play 0 1 2
 quit_game
 

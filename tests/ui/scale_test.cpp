@@ -147,21 +147,25 @@ TEST(Rescale, TheWindowIsDrawnAgainAtTheNewScale) {
                 })});
 }
 
-// A scale at which the window would not fit on the screen gives way to the largest that fits;
-// dialogs take their main window's scale.
+// A scale at which the window would not fit on the screen gives way to the largest that fits,
+// in 120ths; dialogs take their main window's scale.
 TEST(Rescale, AWindowTooLargeForTheScreenTakesTheLargestScaleThatFits) {
     struct Case {
         int wished, screenWidth, screenHeight, expected;
     };
-    for (const Case c :
-         {Case{4, 1920, 1080, 2}, Case{4, 3840, 2160, 4}, Case{3, 1280, 800, 1}, Case{2, 600, 400, 1}}) {
-        testSetScale(c.wished * kScaleUnit, c.screenWidth, c.screenHeight);
+    for (const Case c : {Case{480, 1920, 1080, 284}, Case{480, 3840, 2160, 480}, Case{360, 1280, 800, 210},
+                         Case{240, 600, 400, 120}, Case{240, 1248, 912, 240}}) {
+        testSetScale(c.wished, c.screenWidth, c.screenHeight);
         runProgram({check([c] {
-                        EXPECT_EQ(testWindowScale(mainWindowObject), c.expected * kScaleUnit)
-                            << c.screenWidth;
+                        EXPECT_EQ(testWindowScale(mainWindowObject), c.expected) << c.screenWidth;
+                        const Canvas shown = testWindowPixels(mainWindowObject);
+                        if (c.expected > kScaleUnit) {
+                            EXPECT_LE(shown.width, c.screenWidth);
+                            EXPECT_LE(shown.height, c.screenHeight);
+                        }
                     }),
                     click(&gadgets[GAD_ABOUT]),
-                    check([c] { EXPECT_EQ(testWindowScale(aboutWindowObject), c.expected * kScaleUnit); })});
+                    check([c] { EXPECT_EQ(testWindowScale(aboutWindowObject), c.expected); })});
     }
     testSetScale(kScaleUnit);
 }
