@@ -1,8 +1,10 @@
 // The site's service worker: keeps this build's files in a cache named after their content and
 // serves them from there, so that the game starts and plays offline. A new build has another
 // worker (its files' hashes are written into it), which the browser finds on the next load: it
-// fetches the new files, checks each against its hash, takes over at once and drops the old
-// cache, so that the load after that runs the new game. A page never mixes two builds' files.
+// fetches the new files and checks each against its hash. It takes over when the page that
+// loaded with the old build asks it to, once that page has all of its files (after its first
+// board), and drops the old cache, so that the load after that runs the new game and no page
+// gets files of two builds.
 'use strict';
 
 const VERSION = '@PELLMARK_VERSION@';
@@ -41,8 +43,11 @@ self.addEventListener('install', event => {
       await caches.delete(CACHE);
       throw error;
     }
-    await self.skipWaiting();
   })());
+});
+
+self.addEventListener('message', event => {
+  if (event.data === 'take-over') self.skipWaiting();
 });
 
 self.addEventListener('activate', event => {
