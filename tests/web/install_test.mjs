@@ -119,6 +119,14 @@ await check('a changed build is in use by the second load after it reaches the s
     await page.reload();  // the first load: the old game, while the browser takes the new worker
     await boardShown(page);
     await until('the new build\'s cache alone', async () => same(await cacheNames(page), [`pellmark-${fresh}`]), 15);
+    // This load still runs the old build whole: three in a row do not win.
+    for (let c = 1; c <= 2; ++c) {
+      await play(page, 0, c);
+      await play(page, 1, c);
+    }
+    await play(page, 0, 3);
+    await sleep(300);
+    expect(!(await box(page, 'Game Completed')), 'the first load mixed in the new build');
     await page.reload();  // the second load: the new game
     await boardShown(page);
     for (let c = 1; c <= 2; ++c) {
