@@ -316,7 +316,8 @@ private:
     // kFingerReach CSS pixels wide, is taken at the gadget's middle.
     void reachClose(const Window& w, int& x, int& y) const {
         const Rect gadget = w.bar.closeGadget();
-        if (gadget.w <= 0 || y < 0 || y >= w.bar.height * kPageFixedOne || x >= w.bar.width * kPageFixedOne) return;
+        if (gadget.w <= 0 || y < 0 || y >= w.bar.height * kPageFixedOne || x >= w.bar.width * kPageFixedOne)
+            return;
         const int left = closeReachLeft(w.bar.width, gadget.x, devicePixels(kFingerReach, fit_.ratio));
         if (x < left * kPageFixedOne) return;
         x = (gadget.x + gadget.w / 2) * kPageFixedOne;

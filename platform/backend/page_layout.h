@@ -43,8 +43,8 @@ PagePlace draggedTo(PagePlace start, int dx, int dy, int width, PageView view, i
 struct PageFit {
     PageView view;
     int ratio = 120;
-    int margin = 8;    // CSS pixels on each side
-    int growth = 2;    // at most this many CSS pixels per point, on a large screen
+    int margin = 8;  // CSS pixels on each side
+    int growth = 2;  // at most this many CSS pixels per point, on a large screen
 };
 
 // The largest scale, in 120ths of a device pixel per point, at which a window of width × height

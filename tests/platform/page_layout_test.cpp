@@ -122,8 +122,10 @@ TEST(PageFit, TheLimitingSideDecidesAndTheNextStepWouldNotFit) {
 
 TEST(PageFit, GrowthIsCappedAndTooSmallAViewKeepsOnePixelPerPoint) {
     const auto bar = [](int scale) { return barOf(scale); };
-    EXPECT_EQ(fittedScale({{3840, 2160}, 120}, 625, 456, bar), 240) << "a 4K screen at ratio 1: twice the size";
-    EXPECT_EQ(fittedScale({{7680, 4320}, 240}, 625, 456, bar), 480) << "at ratio 2: four pixels per point at most";
+    EXPECT_EQ(fittedScale({{3840, 2160}, 120}, 625, 456, bar), 240)
+        << "a 4K screen at ratio 1: twice the size";
+    EXPECT_EQ(fittedScale({{7680, 4320}, 240}, 625, 456, bar), 480)
+        << "at ratio 2: four pixels per point at most";
     EXPECT_EQ(fittedScale({{3840, 2160}, 120, 8, 3}, 625, 456, bar), 360) << "another cap";
     EXPECT_EQ(fittedScale({{320, 240}, 120}, 625, 456, bar), 120) << "smaller than the window at ratio 1";
     EXPECT_EQ(fittedScale({{0, 0}, 120}, 625, 456, bar), 120) << "no view";
