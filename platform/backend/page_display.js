@@ -21,7 +21,9 @@ mergeInto(LibraryManager.library, {
       var touch = window.matchMedia && window.matchMedia('(pointer: coarse)').matches ? 1 : 0;
       return [Math.floor(root.clientWidth * r), Math.floor(root.clientHeight * r), Math.round(r * 120), touch];
     },
+    ended: false,     // the program has returned: nobody reads records any more
     queue: function(record) {
+      if (Page.ended) return;
       Page.inputs.push(record);
       var wake = Page.wake;
       Page.wake = null;
@@ -140,6 +142,7 @@ mergeInto(LibraryManager.library, {
     var w = Page.windows[handle];
     if (!w) return;
     delete Page.windows[handle];
+    if (Page.observer) Page.observer.unobserve(w.canvas);
     w.element.remove();
   },
 
@@ -212,6 +215,8 @@ mergeInto(LibraryManager.library, {
 
   pageEnded__deps: ['$Page'],
   pageEnded: function(status) {
+    Page.ended = true;
+    if (Page.observer) Page.observer.disconnect();
     for (var handle in Page.windows) Page.windows[handle].element.remove();
     Page.windows = {};
     document.body.classList.remove('pellmark-running');
