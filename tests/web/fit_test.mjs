@@ -132,6 +132,8 @@ for (const v of VIEWS) {
         expect(inside({left: c.x - 40 * k, top: c.y - 8 * k, width: 80 * k, height: 16 * k}, view), `${name} is outside`);
       }
       const gadget = await closeGadgetBox(page, MAIN);
+      // A finger's bar: on a touch screen our bar is at least 24 CSS pixels tall.
+      if (v.touch) expect(b.bar / v.ratio >= 24, `a bar of ${b.bar / v.ratio} CSS pixels on a touch screen`);
       sizes.push(`${v.width}x${v.height}@${v.ratio}: scale ${(f.scale / 120).toFixed(3)} px/pt = ` +
                  `${(k).toFixed(3)} CSS px/pt, cell ${(32 * k).toFixed(1)}, bar ${(b.bar / v.ratio).toFixed(1)}, ` +
                  `close gadget ${gadget.width.toFixed(1)} CSS px`);
