@@ -97,6 +97,35 @@ line('first board, CPU slowed 6x', 'slowBoard');
 console.log(`ratio to full speed            ${(median(times.slowBoard) / median(times.board)).toFixed(2)} of the medians, ` +
             `${perRound('slowBoard', 'board').toFixed(2)} per round (median); target <= 7`);
 
+// A start of the installed page: a second load, its files from the service worker's cache, the
+// first load's worker having taken over (five loads, each in a fresh context; against the
+// floor's first load above, for scale).
+const fromWorker = [];
+for (let r = 0; r < 5; ++r) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.evaluateOnNewDocument(() => {
+    const put = CanvasRenderingContext2D.prototype.putImageData;
+    window.fullAt = null;
+    CanvasRenderingContext2D.prototype.putImageData = function (image, dx, dy, sx = 0, sy = 0, sw, sh = image.height) {
+      put.apply(this, arguments);
+      const rows = arguments.length >= 7 ? sh : image.height, top = dy + (arguments.length >= 7 ? sy : 0);
+      if (window.fullAt === null && top + rows >= this.canvas.height && rows >= this.canvas.height / 2)
+        window.fullAt = performance.now();
+    };
+  });
+  await page.setViewport(DESKTOP);
+  await page.goto(game.url);
+  await page.waitForFunction(() => !!navigator.serviceWorker.controller, {timeout: 30000});
+  await sleep(200);
+  await page.reload();
+  await page.waitForFunction(() => window.fullAt !== null, {timeout: 15000});
+  fromWorker.push(await page.evaluate(() => window.fullAt));
+  await context.close();
+}
+console.log(`first board from the worker     ${median(fromWorker).toFixed(1)} ms (range ${range(fromWorker)}), ` +
+            `${(median(fromWorker) / median(times.floor)).toFixed(2)} x the floor's first load`);
+
 // A click's release to the presented mark: the first put on the main window after the release,
 // at the scale the page fits the board to on a 4K screen (ratio 1: 2 px per point; ratio 2:
 // 4 px per point).
