@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Builds the site and the floor page, and measures both in headless chromium (bench/web_measure.mjs).
+# Builds the site and the floor page, and measures both in headless chromium (bench/web_measure.mjs):
+# sizes, first board beside the floor on a desktop and a phone view, on a CPU slowed 6x, and a
+# click at the fitted scale on a 4K screen.
 # Usage: bash bench/web_measure.sh [ROUNDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."

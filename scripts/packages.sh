@@ -6,7 +6,8 @@ BUILD_PACKAGES=(build-essential cmake pkg-config libxcb1-dev libxcb-shm0-dev lib
 TEST_PACKAGES=(libgtest-dev googletest xvfb xdotool x11-utils x11-xserver-utils xtrace xfonts-base openbox weston xwayland sway kwin-wayland adwaita-icon-theme clang libclang-rt-14-dev
                desktop-file-utils lintian appstream man-db imagemagick valgrind g++-powerpc-linux-gnu gcc-powerpc-linux-gnu qemu-user
                dbus-daemon dbus-bin at-spi2-core python3-pyatspi orca procps)
-# The page build (scripts/web.sh): Debian's Emscripten, and what fetches and unpacks giflib's source.
-WEB_PACKAGES=(emscripten cmake python3 patch xz-utils ca-certificates)
+# The page build (scripts/web.sh): Debian's Emscripten, what fetches and unpacks giflib's source, and
+# the compiler and zlib for the icon tool that draws the site's icons on this machine.
+WEB_PACKAGES=(emscripten cmake python3 patch xz-utils ca-certificates g++ zlib1g-dev)
 # The page's test in a real browser: Debian's chromium, driven from node through puppeteer-core.
 WEB_TEST_PACKAGES=(chromium nodejs fonts-dejavu-core)

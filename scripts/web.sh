@@ -2,7 +2,7 @@
 # Builds the game for the browser into build-web/site/ (static files only) and serves it at
 # http://127.0.0.1:8080/.
 #   --build-only   build the site and stop
-#   --test         build the site and play it in headless chromium (tests/web/page_test.mjs)
+#   --test         build the site and play it in headless chromium (tests/web/*_test.mjs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
@@ -59,7 +59,12 @@ if [ "${1:-}" = --test ]; then
     (cd "$build/node" && PUPPETEER_SKIP_DOWNLOAD=1 npm install --no-audit --no-fund --loglevel=error)
     cp tests/web/package.json "$build/node/installed.json"
   fi
-  exec node tests/web/page_test.mjs "$build/site" "$build/node"
+  # Each suite in a browser of its own; all run, and any failure fails the whole.
+  status=0
+  for suite in page install fit; do
+    node "tests/web/${suite}_test.mjs" "$build/site" "$build/node" || status=1
+  done
+  exit $status
 fi
 echo "Serving it at http://127.0.0.1:8080/ (Ctrl-C stops)"
 exec python3 -m http.server 8080 --bind 127.0.0.1 --directory "$build/site"

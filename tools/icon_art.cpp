@@ -167,4 +167,26 @@ std::vector<uint32_t> drawIcon(int size) {
     return pixels;
 }
 
+std::vector<uint32_t> drawMaskableIcon(int size) {
+    // The board's farthest points, on its rounded corners, lie 0.638 × its size from its
+    // centre; at 5/8 of the whole size that is 0.399 × the size, inside the kept circle.
+    const int inner = size * 5 / 8;
+    const int offset = (size - inner) / 2;
+    const std::vector<uint32_t> icon = drawIcon(inner);
+    std::vector<uint32_t> pixels(static_cast<size_t>(size) * size, kMaskBackground);
+    for (int y = 0; y < inner; ++y) {
+        for (int x = 0; x < inner; ++x) {
+            const uint32_t p = icon[static_cast<size_t>(y) * inner + x];
+            const uint32_t a = p >> 24;
+            uint32_t out = 0xff000000;
+            for (int shift : {16, 8, 0}) {
+                const uint32_t over = p >> shift & 0xff, under = kMaskBackground >> shift & 0xff;
+                out |= share(over * a + under * (255 - a), 255) << shift;
+            }
+            pixels[static_cast<size_t>(y + offset) * size + x + offset] = out;
+        }
+    }
+    return pixels;
+}
+
 }  // namespace icon_art

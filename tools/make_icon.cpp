@@ -2,6 +2,8 @@
 //
 //   make_icon --png FOLDER     writes FOLDER/<N>x<N>/pellmark.png for each size (hicolor layout)
 //   make_icon --source FILE    writes FILE, defining programIcons() with every size's pixels
+//   make_icon --web FOLDER     writes the web page's icons: FOLDER/pellmark-<N>.png for each of
+//                              its sizes and FOLDER/pellmark-maskable.png (the largest, on grey)
 //
 // Both outputs are the same byte for byte on every run.
 #include "icon_art.h"
@@ -30,6 +32,22 @@ bool writePngs(const std::string& folder) {
             return false;
     }
     return true;
+}
+
+bool writeWebIcons(const std::string& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) {
+        std::fprintf(stderr, "make_icon: cannot make %s: %s\n", folder.c_str(), error.message().c_str());
+        return false;
+    }
+    for (int size : icon_art::kWebSizes)
+        if (!png_write::writeFile(folder + "/pellmark-" + std::to_string(size) + ".png", size, size,
+                                  icon_art::drawIcon(size)))
+            return false;
+    const int largest = icon_art::kWebSizes.back();
+    return png_write::writeFile(folder + "/pellmark-maskable.png", largest, largest,
+                                icon_art::drawMaskableIcon(largest));
 }
 
 std::string arrayName(int size) { return "kIcon" + std::to_string(size); }
@@ -73,6 +91,7 @@ int main(int argc, char** argv) {
     const std::string mode = argc == 3 ? argv[1] : "";
     if (mode == "--png") return writePngs(argv[2]) ? 0 : 1;
     if (mode == "--source") return writeSource(argv[2]) ? 0 : 1;
-    std::fprintf(stderr, "usage: make_icon --png FOLDER | --source FILE\n");
+    if (mode == "--web") return writeWebIcons(argv[2]) ? 0 : 1;
+    std::fprintf(stderr, "usage: make_icon --png FOLDER | --source FILE | --web FOLDER\n");
     return 2;
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 
 void PrintTo(const PagePlace& p, std::ostream* out) { *out << p.left << "," << p.top; }
@@ -69,6 +70,94 @@ TEST(PageLayout, DraggedWindowKeepsItsBarInReach) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(draggedTo(c.start, c.dx, c.dy, kWidth, kView), c.expected) << c.name;
+}
+
+}  // namespace
+
+namespace {
+
+// A bar of 21 points at whole scales, as our bar is at 13 px text (2 × 3 points around a line
+// of 15): 21 × the whole scale nearest to the window's.
+int barOf(int scale) { return 21 * std::max(1, (scale + 60) / 120); }
+
+// pixelEdge's rounding of a point edge, as the toolkit draws the window.
+int edge(int points, int scale) { return (points * scale + 60) / 120; }
+
+TEST(PageFit, TheLimitingSideDecidesAndTheNextStepWouldNotFit) {
+    struct Case {
+        const char* name;
+        PageView view;  // device pixels
+        int ratio;      // 120ths
+        bool byWidth;   // the width limits, else the height
+    };
+    const Case cases[] = {
+        {"portrait phone 360 x 640 at 3", {1080, 1920}, 360, true},
+        {"landscape phone 640 x 360 at 3", {1920, 1080}, 360, false},
+        {"390 x 844 at 3", {1170, 2532}, 360, true},
+        {"844 x 390 at 3", {2532, 1170}, 360, false},
+        {"412 x 915 at 2.625", {1081, 2401}, 315, true},
+        {"768 x 1024 at 2", {1536, 2048}, 240, true},
+        {"1024 x 600 at 1", {1024, 600}, 120, false},
+        {"1280 x 720 at 1.5", {1920, 1080}, 180, false},
+        {"1280 x 720 at 2.25", {2880, 1620}, 270, false},
+    };
+    constexpr int kWidth = 625, kHeight = 456;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PageFit fit{c.view, c.ratio};
+        const int s = fittedScale(fit, kWidth, kHeight, barOf);
+        const int margin = 2 * 8 * c.ratio / 120;
+        const auto fits = [&](int scale) {
+            return edge(kWidth, scale) <= c.view.width - margin &&
+                   edge(kHeight, scale) + barOf(scale) <= c.view.height - margin;
+        };
+        EXPECT_TRUE(fits(s));
+        EXPECT_FALSE(fits(s + 1));
+        // The side that stops the next step is the one that limits.
+        const bool widthStops = edge(kWidth, s + 1) > c.view.width - margin;
+        EXPECT_EQ(widthStops, c.byWidth);
+        EXPECT_LE(s, 2 * c.ratio);
+    }
+}
+
+TEST(PageFit, GrowthIsCappedAndTooSmallAViewKeepsOnePixelPerPoint) {
+    const auto bar = [](int scale) { return barOf(scale); };
+    EXPECT_EQ(fittedScale({{3840, 2160}, 120}, 625, 456, bar), 240)
+        << "a 4K screen at ratio 1: twice the size";
+    EXPECT_EQ(fittedScale({{7680, 4320}, 240}, 625, 456, bar), 480)
+        << "at ratio 2: four pixels per point at most";
+    EXPECT_EQ(fittedScale({{3840, 2160}, 120, 8, 3}, 625, 456, bar), 360) << "another cap";
+    EXPECT_EQ(fittedScale({{320, 240}, 120}, 625, 456, bar), 120) << "smaller than the window at ratio 1";
+    EXPECT_EQ(fittedScale({{0, 0}, 120}, 625, 456, bar), 120) << "no view";
+    EXPECT_EQ(fittedScale({{1000, 1000}, 120}, 0, 456, bar), 120) << "no window";
+}
+
+TEST(PageLayout, MovedInsideTheViewByTheLeastMove) {
+    struct Case {
+        const char* name;
+        PagePlace at;
+        int width, height;
+        bool inside;
+        PagePlace expected;
+    };
+    const Case cases[] = {
+        {"inside stays", {100, 100}, 200, 100, true, {100, 100}},
+        {"touching the edges is inside", {600, 500}, 200, 100, true, {600, 500}},
+        {"past the right edge", {700, 100}, 200, 100, false, {600, 100}},
+        {"past the bottom", {100, 560}, 200, 100, false, {100, 500}},
+        {"left of and above the view", {-50, -20}, 200, 100, false, {0, 0}},
+        {"larger than the view: its corner", {300, 300}, 900, 700, false, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(insideView(c.at, c.width, c.height, kView), c.inside) << c.name;
+        EXPECT_EQ(keptInView(c.at, c.width, c.height, kView), c.expected) << c.name;
+    }
+}
+
+TEST(PageLayout, AFingerOnTheBarsRightEndTakesTheCloseGadget) {
+    EXPECT_EQ(closeReachLeft(1000, 960, 132), 868) << "a finger's width from the right end";
+    EXPECT_EQ(closeReachLeft(1000, 800, 132), 800) << "never less than the gadget";
+    EXPECT_EQ(closeReachLeft(200, 180, 132), 100) << "at most the bar's right half";
 }
 
 }  // namespace

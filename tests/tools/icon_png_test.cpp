@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <string>
 
@@ -205,6 +206,37 @@ TEST(IconArt, BlueOIsTopLeftAndRedXBottomRight) {
         EXPECT_GT(bottomRight.second, 0);
         EXPECT_EQ(marksIn(pixels, size, half, 0), std::pair(0, 0));
         EXPECT_EQ(marksIn(pixels, size, 0, half), std::pair(0, 0));
+    }
+}
+
+// A launcher may cut the icon to any shape that keeps the circle of 0.4 × the size: the grey
+// reaches every edge, opaque, and nothing but grey lies outside that circle; the icon inside it
+// is the drawing, board and both marks.
+TEST(IconArt, MaskableIconLiesWholeInTheKeptCircleOnOpaqueGrey) {
+    for (int size : icon_art::kWebSizes) {
+        SCOPED_TRACE(size);
+        const auto pixels = icon_art::drawMaskableIcon(size);
+        ASSERT_EQ(pixels.size(), static_cast<size_t>(size) * size);
+        const double centre = size / 2.0, kept = 0.4 * size;
+        int outside = 0, opaque = 0;
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                const uint32_t p = at(pixels, size, x, y);
+                opaque += channel(p, 24) == 255;
+                // The pixel's nearest point to the centre decides whether any of it lies outside.
+                const double dx = std::max(std::abs(x + 0.5 - centre) - 0.5, 0.0);
+                const double dy = std::max(std::abs(y + 0.5 - centre) - 0.5, 0.0);
+                if (dx * dx + dy * dy > kept * kept && p != icon_art::kMaskBackground) ++outside;
+            }
+        }
+        EXPECT_EQ(opaque, size * size);
+        EXPECT_EQ(outside, 0) << "pixels of the icon outside the kept circle";
+        EXPECT_EQ(at(pixels, size, size / 2, size / 2) >> 24, 0xffu);
+        const auto topLeft = marksIn(pixels, size, 0, 0);
+        const auto bottomRight = marksIn(pixels, size, size / 2, size / 2);
+        EXPECT_GT(topLeft.first, 0);
+        EXPECT_GT(bottomRight.second, 0);
+        EXPECT_GT(std::count(pixels.begin(), pixels.end(), kBoard), size * size / 8) << "no board";
     }
 }
 

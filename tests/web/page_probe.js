@@ -33,7 +33,10 @@
       const r = c.getBoundingClientRect();
       const visible = getComputedStyle(e).visibility === 'visible' && r.width > 0 && r.height > 0;
       return {left: r.left, top: r.top, width: r.width, height: r.height, pixelWidth: c.width,
-              pixelHeight: c.height, scale: c.width / r.width, layer: Number(e.style.zIndex), visible};
+              pixelHeight: c.height, scale: c.width / r.width, pointScale: Number(e.dataset.pointScale),
+              bar: Number((e.dataset.bar || '0 1').split(' ')[0]), barScale: Number((e.dataset.bar || '0 1').split(' ')[1]),
+              deviceBox: e.dataset.deviceBox || null,
+              layer: Number(e.style.zIndex), visible};
     },
     // How many of the window's canvas's pixels are not fully opaque.
     seeThrough: label => {

@@ -6,6 +6,7 @@ import path from 'node:path';
 import {createRequire} from 'node:module';
 import {fileURLToPath} from 'node:url';
 import {damagedModule, editedModule, serveSite} from './site_server.mjs';
+import {cellPixels as cellPixelsOf, closePoint, contentPoint, cssPerPoint} from './harness.mjs';
 
 const [site, nodeFolder] = process.argv.slice(2).map(p => path.resolve(p));
 const puppeteer = createRequire(path.join(nodeFolder, 'package.json'))('puppeteer-core');
@@ -49,10 +50,14 @@ const browser = await puppeteer.launch({
 const served = await serveSite(site);
 
 // A page with the probe, at the scale, showing the site; resolves once the main window is there.
+// The view is large enough that the window grows to its most, twice its size in points, so that
+// it is drawn at a whole scale: 2 pixels per point at ratio 1, 4 at ratio 2 (fit_test.mjs takes
+// the fractional ones).
+const VIEW = {width: 1400, height: 1000};
 async function open(url, {scale = 1, touch = false, query = ''} = {}) {
   const page = await browser.newPage();
   await page.evaluateOnNewDocument(probe);
-  await page.setViewport({width: 800, height: 600, deviceScaleFactor: scale, hasTouch: touch});
+  await page.setViewport({...VIEW, deviceScaleFactor: scale, hasTouch: touch});
   page.on('pageerror', e => console.log(`  page error: ${e.message}`));
   await page.goto(url + query);
   await page.waitForSelector('[role=dialog][data-main]', {timeout: 15000});
@@ -61,21 +66,16 @@ async function open(url, {scale = 1, touch = false, query = ''} = {}) {
 }
 const box = (page, label = MAIN) => page.evaluate(l => probe.box(l), label);
 const pixels = (page, label, x, y, w, h) => page.evaluate((...a) => probe.pixels(...a), label, x, y, w, h);
-const barOf = async page => (await box(page)).height - CONTENT_HEIGHT;
-const mainWidth = async page => (await box(page)).width;
+// The bar's height in CSS pixels; the window's width in points.
+const barOf = async page => { const b = await box(page); return b.height - CONTENT_HEIGHT * cssPerPoint(b); };
+const mainWidth = async page => { const b = await box(page); return b.width / cssPerPoint(b); };
 // A point of the main window's content, in CSS pixels of the viewport.
-async function at(page, point) {
-  const b = await box(page);
-  return {x: b.left + point.x, y: b.top + (b.height - CONTENT_HEIGHT) + point.y};
-}
+const at = (page, point) => contentPoint(page, point);
 async function click(page, point) {
   const p = await at(page, point);
   await page.mouse.click(p.x, p.y);
 }
-const cellPixels = async (page, row, column) => {
-  const bar = await barOf(page), c = cell(row, column);
-  return pixels(page, MAIN, c.x - 16, bar + c.y - 16, 32, 32);
-};
+const cellPixels = cellPixelsOf;
 // The text in an area: its dark pixels cut to their bounding box, so that the same text reads
 // the same where a new layout moved it (a won game renames New Game, and the column widens).
 function ink(rows) {
@@ -95,11 +95,14 @@ function ink(rows) {
   return dark.slice(top, bottom + 1).map(row => row.slice(left, right + 1).join('')).join('/');
 }
 // The text of Player X's score (Player O's is written in words of its own after Reset Stats).
-const xScore = async page => ink(await pixels(page, MAIN, 524, (await barOf(page)) + 150, 96, 90));
+const xScore = async page => {
+  const k = cssPerPoint(await box(page));
+  return ink(await pixels(page, MAIN, 524 * k, (await barOf(page)) + 150 * k, 96 * k, 90 * k));
+};
 // The close gadget of a window's bar: the bar's right end, as title_bar.cpp draws it.
 async function closeGadget(page, label) {
-  const b = await box(page, label);
-  await page.mouse.click(b.left + b.width - 13, b.top + 12);
+  const p = await closePoint(page, label);
+  await page.mouse.click(p.x, p.y);
 }
 // Clicks a cell and waits until it no longer shows the empty picture.
 async function play(page, row, column, empty) {
@@ -112,18 +115,18 @@ const empty = await cellPixels(main, 12, 15);
 const startX = await xScore(main);
 
 await check('the board shows in a window of the page, centred, with our title bar', async () => {
-  const b = await box(main);
+  const b = await box(main), k = cssPerPoint(b);
   expect(same(await main.evaluate(() => probe.titles()), [MAIN]), 'one window, titled as on the desktop');
-  const bar = b.height - CONTENT_HEIGHT;
-  expect(b.visible && b.width > 600 && bar >= 16 && bar <= 32, `window box ${JSON.stringify(b)}`);
-  expect(Math.abs(b.left - (800 - b.width) / 2) <= 1 && Math.abs(b.top - (600 - b.height) / 2) <= 1,
+  const bar = b.height - CONTENT_HEIGHT * k;
+  expect(b.visible && b.width / k > 600 && bar / k >= 16 && bar / k <= 32, `window box ${JSON.stringify(b)}`);
+  expect(Math.abs(b.left - (VIEW.width - b.width) / 2) <= 1 && Math.abs(b.top - (VIEW.height - b.height) / 2) <= 1,
          `not centred: ${b.left},${b.top}`);
   expect(same(await cellPixels(main, 0, 1), empty), 'the cells differ from one another');
   expect(new Set(empty.flat()).size >= 2, 'the empty cell shows no picture');
   // The picture's own colours, red and blue each where they belong.
   expect(shows(empty, 0xecdcb0) && shows(empty, 0x8f774c), "the empty cell's colours are not its picture's");
   const ink = (await pixels(main, MAIN, 0, 0, b.width, bar)).flat().filter(p => p < 0x404040);
-  expect(ink.length > 50, 'the title bar holds no text');
+  expect(ink.length > 50 * k * k, 'the title bar holds no text');
 });
 
 await check('the new main window reaches the page whole in one pass, bar and content, every pixel opaque', async () => {
@@ -269,12 +272,36 @@ await check('a tap places a mark', async () => {
   await page.close();
 });
 
+// A tap is one click, at once: the browser's double-tap wait (300 ms where a page can be zoomed
+// by a double tap) would show as a late put, and a tap taken twice as an O on the next cell.
+await check('a tap is one click with no delay; no double-tap zoom and no selection on the page', async () => {
+  const page = await open(served.url, {touch: true});
+  for (const [row, column, mark] of [[6, 6, xMark], [6, 7, oMark]]) {
+    const p = await at(page, cell(row, column));
+    await page.touchscreen.tap(p.x, p.y);
+    await until(`the tapped cell ${row},${column} shows its mark`,
+                async () => same(await cellPixels(page, row, column), mark));
+    const late = await page.evaluate(() => {
+      const up = probe.ups[probe.ups.length - 1];
+      return probe.puts.find(put => put.main && put.time >= up).time - up;
+    });
+    expect(late < 50, `the mark came ${late.toFixed(1)} ms after the finger left`);
+  }
+  const style = await page.evaluate(() => {
+    const of = e => getComputedStyle(e);
+    return {page: of(document.documentElement).touchAction, windows: of(document.querySelector('.pellmark-window')).touchAction,
+            select: of(document.body).userSelect || of(document.body).webkitUserSelect};
+  });
+  expect(same(style, {page: 'manipulation', windows: 'none', select: 'none'}), `styles ${JSON.stringify(style)}`);
+  await page.close();
+});
+
 await check('at device scale 2 the cells are drawn at twice the size', async () => {
   const page = await open(served.url, {scale: 2});
   const b = await box(page);
   expect(b.pixelWidth === 2 * b.width && b.pixelHeight === 2 * b.height, `canvas ${JSON.stringify(b)}`);
   const big = await cellPixels(page, 12, 15);
-  expect(big.length === 64 && big.every((row, y) => row.every((p, x) => p === empty[y >> 1][x >> 1])),
+  expect(big.length === 2 * empty.length && big.every((row, y) => row.every((p, x) => p === empty[y >> 1][x >> 1])),
          'the empty cell is not the picture enlarged two times');
   await play(page, 0, 1, big);
   const mark = await cellPixels(page, 0, 1);
@@ -288,12 +315,12 @@ await check('a zoom to another pixel ratio draws the windows again at the new sc
   const page = await open(served.url);
   const session = await page.createCDPSession();
   await session.send('Emulation.setDeviceMetricsOverride',
-                     {width: 790, height: 600, deviceScaleFactor: 2, mobile: false});
+                     {width: VIEW.width - 10, height: VIEW.height, deviceScaleFactor: 2, mobile: false});
   const width = (await box(page)).width;
   await until('the canvas at scale 2', async () => (await box(page))?.pixelWidth === 2 * width);
   await until('the cells at scale 2', async () => {
     const big = await cellPixels(page, 12, 15);
-    return big.length === 64 && big.every((row, y) => row.every((p, x) => p === empty[y >> 1][x >> 1]));
+    return big.length === 2 * empty.length && big.every((row, y) => row.every((p, x) => p === empty[y >> 1][x >> 1]));
   });
   await page.close();
 });
@@ -314,8 +341,9 @@ await check('a damaged picture shows the outline and the game goes on', async ()
   try {
     const page = await open(damaged.url);
     const outline = await cellPixels(page, 12, 15);
-    expect(outline[0][0] === 0x666666 && outline[16][16] === 0xaaaaaa,
-           `no outline: ${outline[0][0].toString(16)}, ${outline[16][16].toString(16)}`);
+    const middle = outline.length >> 1;
+    expect(outline[0][0] === 0x666666 && outline[middle][middle] === 0xaaaaaa,
+           `no outline: ${outline[0][0].toString(16)}, ${outline[middle][middle].toString(16)}`);
     await play(page, 0, 1, outline);
     expect(same(await cellPixels(page, 0, 1), xMark), 'the X is not drawn');
     await page.close();

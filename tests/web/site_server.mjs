@@ -7,7 +7,7 @@ import {fileURLToPath} from 'node:url';
 
 const types = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css',
-  '.wasm': 'application/wasm',
+  '.wasm': 'application/wasm', '.png': 'image/png', '.webmanifest': 'application/manifest+json',
 };
 
 // The packed files lie verbatim in the module's data, though the linker leaves long runs of
@@ -41,10 +41,12 @@ export function editedModule(site, from, to) {
 }
 
 // Serves `site` (extra files by URL path in `overrides`, other content types by file ending in
-// `typed`); resolves to {url, close}.
-export function serveSite(site, overrides = {}, typed = {}) {
+// `typed`; each request's path and arrival, as Date.now(), pushed to `log`); resolves to
+// {url, close}. The files are read at each request, so that a test can change them between loads.
+export function serveSite(site, overrides = {}, typed = {}, log = null) {
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    if (log) log.push({path: name, time: Date.now()});
     const file = name === '/' ? '/index.html' : name;
     let body = overrides[file];
     if (!body) {
@@ -62,6 +64,9 @@ export function serveSite(site, overrides = {}, typed = {}) {
   });
   return new Promise(resolve => server.listen(0, '127.0.0.1', () => resolve({
     url: `http://127.0.0.1:${server.address().port}/`,
-    close: () => new Promise(done => server.close(done)),
+    close: () => new Promise(done => {
+      server.close(done);
+      server.closeAllConnections();
+    }),
   })));
 }
