@@ -59,7 +59,11 @@ if [ "${1:-}" = --test ]; then
     (cd "$build/node" && PUPPETEER_SKIP_DOWNLOAD=1 npm install --no-audit --no-fund --loglevel=error)
     cp tests/web/package.json "$build/node/installed.json"
   fi
-  exec node tests/web/page_test.mjs "$build/site" "$build/node"
+  status=0
+  node tests/web/page_test.mjs "$build/site" "$build/node" || status=1
+  # The same site as a screen reader plays it, through the browser's accessibility tree.
+  node tests/web/page_a11y_test.mjs "$build/site" "$build/node" || status=1
+  exit $status
 fi
 echo "Serving it at http://127.0.0.1:8080/ (Ctrl-C stops)"
 exec python3 -m http.server 8080 --bind 127.0.0.1 --directory "$build/site"
