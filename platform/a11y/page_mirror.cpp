@@ -85,8 +85,8 @@ bool PageMirror::prepare(std::vector<pollfd>& fds) {
     // screen reader reads its title and text without being asked.
     const std::set<WindowObject*> opened = std::move(pending);
     pending.clear();
-    for (WindowObject* window : opened) {
-        if (!window->openWindow()) continue;
+    for (WindowObject* window : allWindowObjects()) {
+        if (!opened.count(window) || !window->openWindow()) continue;
         const bool fresh = !shown.count(window);
         unmirror(window);
         mirrorWindow(window);
@@ -123,8 +123,12 @@ bool PageMirror::prepare(std::vector<pollfd>& fds) {
 void PageMirror::activate(int id) {
     if (auto close = closes.find(id); close != closes.end()) {
         WindowObject* window = close->second;
-        if (Window* open = window->openWindow()) window->deliver(DisplayEvent{.kind = DisplayEvent::CloseRequest,
-                                                                              .window = open->display});
+        if (Window* open = window->openWindow()) {
+            DisplayEvent request;
+            request.kind = DisplayEvent::CloseRequest;
+            request.window = open->display;
+            window->deliver(request);
+        }
         return;
     }
     auto found = byId.find(id);
