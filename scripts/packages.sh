@@ -9,4 +9,5 @@ TEST_PACKAGES=(libgtest-dev googletest xvfb xdotool x11-utils x11-xserver-utils 
 # The page build (scripts/web.sh): Debian's Emscripten, and what fetches and unpacks giflib's source.
 WEB_PACKAGES=(emscripten cmake python3 patch xz-utils ca-certificates)
 # The page's test in a real browser: Debian's chromium, driven from node through puppeteer-core.
-WEB_TEST_PACKAGES=(chromium nodejs fonts-dejavu-core)
+# Read through the desktop's accessibility bus, chromium runs on Xvfb in a private session.
+WEB_TEST_PACKAGES=(chromium nodejs fonts-dejavu-core xvfb imagemagick dbus-daemon dbus-bin at-spi2-core python3-pyatspi)

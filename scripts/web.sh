@@ -2,7 +2,8 @@
 # Builds the game for the browser into build-web/site/ (static files only) and serves it at
 # http://127.0.0.1:8080/.
 #   --build-only   build the site and stop
-#   --test         build the site and play it in headless chromium (tests/web/page_test.mjs)
+#   --test         build the site and play it in chromium: headless (tests/web/page_test.mjs, and as a
+#                  screen reader plays it, page_a11y_test.mjs), and on Xvfb read through AT-SPI (page_atspi.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
@@ -63,6 +64,8 @@ if [ "${1:-}" = --test ]; then
   node tests/web/page_test.mjs "$build/site" "$build/node" || status=1
   # The same site as a screen reader plays it, through the browser's accessibility tree.
   node tests/web/page_a11y_test.mjs "$build/site" "$build/node" || status=1
+  # And through the desktop's accessibility bus, as a screen reader's library reads chromium.
+  bash tests/web/page_atspi.sh "$build/site" || status=1
   exit $status
 fi
 echo "Serving it at http://127.0.0.1:8080/ (Ctrl-C stops)"
