@@ -52,8 +52,16 @@ function(page_targets)
   # function with one caller, however large, and so pulled the program's whole set-up into
   # main, where Asyncify instruments each call: a 30 KB function that the browser compiled
   # and ran slowly before the first board; only small ones are inlined so.
+  # The accessible tree mirrored into the page's DOM, for the browser's screen reader.
+  add_library(platform_page_a11y STATIC a11y/accessible_tree.cpp a11y/page_mirror.cpp a11y/page_dom_sink.cpp)
+  target_include_directories(platform_page_a11y PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(platform_page_a11y PUBLIC platform_toolkit PRIVATE platform_page pellmark_warnings)
+  target_link_options(platform_page_a11y INTERFACE "SHELL:--js-library ${page_dir}/a11y/page_mirror.js")
+  set_property(TARGET platform_page_a11y APPEND PROPERTY INTERFACE_LINK_DEPENDS ${page_dir}/a11y/page_mirror.js)
+
   add_library(platform_main STATIC startup/page_startup.cpp)
-  target_link_libraries(platform_main PUBLIC platform_toolkit platform_startup platform_page PRIVATE pellmark_warnings)
+  target_link_libraries(platform_main PUBLIC platform_toolkit platform_startup platform_page platform_page_a11y
+                        PRIVATE pellmark_warnings)
   target_link_options(platform_main INTERFACE
     "SHELL:--js-library ${page_dir}/startup/page_startup.js"
     -sASYNCIFY "SHELL:-sASYNCIFY_IMPORTS=[\"pageSleep\"]" -sASYNCIFY_STACK_SIZE=16384

@@ -10,4 +10,5 @@ TEST_PACKAGES=(libgtest-dev googletest xvfb xdotool x11-utils x11-xserver-utils 
 # the compiler and zlib for the icon tool that draws the site's icons on this machine.
 WEB_PACKAGES=(emscripten cmake python3 patch xz-utils ca-certificates g++ zlib1g-dev)
 # The page's test in a real browser: Debian's chromium, driven from node through puppeteer-core.
-WEB_TEST_PACKAGES=(chromium nodejs fonts-dejavu-core)
+# Read through the desktop's accessibility bus, chromium runs on Xvfb in a private session.
+WEB_TEST_PACKAGES=(chromium nodejs fonts-dejavu-core xvfb imagemagick dbus-daemon dbus-bin at-spi2-core python3-pyatspi)

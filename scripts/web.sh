@@ -2,7 +2,8 @@
 # Builds the game for the browser into build-web/site/ (static files only) and serves it at
 # http://127.0.0.1:8080/.
 #   --build-only   build the site and stop
-#   --test         build the site and play it in headless chromium (tests/web/*_test.mjs)
+#   --test         build the site and play it in chromium: headless (tests/web/*_test.mjs, among them
+#                  page_a11y_test.mjs as a screen reader plays it), and on Xvfb read through AT-SPI (page_atspi.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
@@ -61,9 +62,11 @@ if [ "${1:-}" = --test ]; then
   fi
   # Each suite in a browser of its own; all run, and any failure fails the whole.
   status=0
-  for suite in page install fit; do
+  for suite in page install fit page_a11y; do
     node "tests/web/${suite}_test.mjs" "$build/site" "$build/node" || status=1
   done
+  # And through the desktop's accessibility bus, as a screen reader's library reads chromium.
+  bash tests/web/page_atspi.sh "$build/site" || status=1
   exit $status
 fi
 echo "Serving it at http://127.0.0.1:8080/ (Ctrl-C stops)"

@@ -25,6 +25,11 @@ mergeInto(LibraryManager.library, {
     queue: function(record) {
       if (Page.ended) return;
       Page.inputs.push(record);
+      Page.nudge();
+    },
+    // Resumes the program's wait, if it sleeps: input is queued, or something else of the page
+    // has news for the program (a screen reader's activation).
+    nudge: function() {
       var wake = Page.wake;
       Page.wake = null;
       if (wake) Promise.resolve().then(wake);

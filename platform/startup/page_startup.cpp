@@ -1,5 +1,7 @@
 // The start-up code of the page build: main() makes a desktop start from the page's query and
 // tells the page how the run ended.
+#include "platform/a11y/page_dom_sink.h"
+#include "platform/a11y/page_mirror.h"
 #include "platform/backend/display.h"
 #include "platform/backend/page_display.h"
 #include "platform/startup/locks.h"
@@ -68,8 +70,12 @@ int main() {
     setDisplayOpener(openPageDisplay);
     std::string error;
     int status = kFailure;
-    if (openToolkit(&error))
+    if (openToolkit(&error)) {
+        // The windows as a screen reader reads them, mirrored into the page for the whole run.
+        a11y::PageDomSink sink;
+        a11y::PageMirror mirror(sink);
         status = runFromPage();
+    }
     else
         std::fprintf(stderr, "pellmark: %s\n", error.c_str());
     std::fflush(stdout);

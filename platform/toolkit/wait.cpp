@@ -37,8 +37,9 @@ void takeBreaks() {
     if (any) Signal(SIGBREAKF_CTRL_C);
 }
 
-// The program's only sleep: until the display has something to say or a break arrives. A
-// back end without a descriptor (the page's) sleeps in itself instead; it has no breaks.
+// The program's only sleep: until the display has something to say, a break arrives or a wait
+// source's descriptor wakes. A back end without a descriptor (the page's) sleeps in itself
+// instead, once the sources have been serviced; it has no breaks.
 // Flushing can read events into the display's own queue, where the descriptor no longer shows
 // them; they are taken before sleeping, so that a click that came in the gap is not kept
 // waiting for the next one. Returns how many events that took, or -1 once the display is lost.
@@ -47,7 +48,6 @@ int sleepUntilInput() {
     if (d) {
         d->flush();
         if (const int queued = deliverDisplayEvents(); queued != 0) return queued;
-        if (d->sleepUntilEvents()) return 0;
     }
     // What the display could not send yet goes out once the socket takes it again.
     const short displayEvents = static_cast<short>(POLLIN | (d && d->wantsWrite() ? POLLOUT : 0));
@@ -62,6 +62,9 @@ int sleepUntilInput() {
         handled = source->prepare(fds) || handled;
     }
     if (handled) return 0;
+    // A back end whose events come through no descriptor (the page's) sleeps itself; the
+    // sources there have been serviced, and have no descriptors of their own.
+    if (d && d->sleepUntilEvents()) return 0;
     int limit = -1;
     for (WaitSource* source : serviced)
         if (const int own = source->sleepLimit(); own >= 0 && (limit < 0 || own < limit)) limit = own;
