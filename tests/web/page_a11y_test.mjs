@@ -125,6 +125,20 @@ async function under({page, cdp}, node) {
     }`});
   return result.value;
 }
+// The element stands over the cell the board draws: the window's points (8 in, 34 apart, cells
+// of 32) at the scale the page fitted it to, below our title bar, in CSS pixels. The main window
+// is 624 points wide, or 625 where the browser's text measures a fraction wider.
+async function expectOverCell(game, all, row, column) {
+  const box = await under(game, all.find(c => c.row === row && c.column === column));
+  const near = (a, b) => Math.abs(a - b) <= 1;
+  const over = width => {
+    const scale = box.canvas.width / width, bar = box.canvas.height - 456 * scale;
+    return near(box.left, (8 + (column - 1) * 34) * scale) && near(box.top, bar + (8 + (row - 1) * 34) * scale) &&
+           near(box.width, 32 * scale) && near(box.height, 32 * scale);
+  };
+  expect(over(624) || over(625), `cell ${row},${column} at ${JSON.stringify(box)}`);
+  expect(box.colours.includes(0xecdcb0), `cell ${row},${column} does not stand over an empty cell's picture`);
+}
 const activeIsMirror = ({page}) => page.evaluate(() => !!document.activeElement?.closest('.pellmark-a11y'));
 
 const game = await open();
@@ -136,13 +150,7 @@ await check('195 cells, each row and column once, each empty, over the cells the
   for (let row = 1; row <= 13; ++row)
     for (let column = 1; column <= 15; ++column) expect(places.has(`${row},${column}`), `no cell ${row},${column}`);
   expect(all.every(c => c.mark === 'empty'), `not all empty: ${said(all.find(c => c.mark !== 'empty') ?? {})}`);
-  // Row 1 is the board's top row: 8 points in, 34 apart, below our title bar.
-  for (const [row, column] of [[1, 1], [7, 8], [13, 15]]) {
-    const box = await under(game, all.find(c => c.row === row && c.column === column));
-    const bar = box.canvas.height - 456;
-    expect(Math.abs(box.left - (8 + (column - 1) * 34)) < 1 && Math.abs(box.top - bar - (8 + (row - 1) * 34)) < 1 &&
-           Math.abs(box.width - 32) < 1 && Math.abs(box.height - 32) < 1, `cell ${row},${column} at ${JSON.stringify(box)}`);
-  }
+  for (const [row, column] of [[1, 1], [7, 8], [13, 15]]) await expectOverCell(game, all, row, column);
 });
 
 await check('the side column: its buttons by their texts, the scores and the turn as text', async () => {
@@ -248,12 +256,10 @@ await check('Quit Program by activation ends the run with status 0', async () =>
   expect((await tree(game)).every(n => !(n.role === 'button' && PLACE.test(said(n)))), 'cells left behind');
 });
 
-await check('at a ratio of 2, the elements stay over their cells', async () => {
+await check('at a ratio of 2, fitted anew, the elements stay over their cells', async () => {
   const sharp = await open({scale: 2});
-  const box = await under(sharp, await cellAt(sharp, 13, 15));
-  const bar = box.canvas.height - 456;
-  expect(Math.abs(box.left - (8 + 14 * 34)) < 1 && Math.abs(box.top - bar - (8 + 12 * 34)) < 1,
-         `cell 13,15 at ${JSON.stringify(box)}`);
+  const all = await cells(sharp);
+  for (const [row, column] of [[1, 1], [13, 15]]) await expectOverCell(sharp, all, row, column);
   await sharp.page.close();
 });
 
