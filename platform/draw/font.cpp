@@ -5,15 +5,20 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 #include FT_SIZES_H
+#include FT_FONT_FORMATS_H
 #include <fontconfig/fontconfig.h>
 #include <sys/mman.h>
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 
 namespace {
 
@@ -25,6 +30,11 @@ constexpr FT_UInt kPixelsPerEm = 13;
 constexpr FT_Int32 kLoadFlags = FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL;
 
 constexpr char32_t kReplacement = 0xFFFD;
+
+// The characters the toolkit's texts are written in, printable ASCII: the fonts are sorted by
+// how well they cover these, and the line holds every one of their glyphs.
+constexpr char32_t kFirstLatin = 0x20;
+constexpr char32_t kLastLatin = 0x7E;
 
 struct LibraryDone {
     void operator()(FT_Library library) const { FT_Done_FreeType(library); }
@@ -38,24 +48,63 @@ struct ConfigDestroyer {
 struct PatternDestroyer {
     void operator()(FcPattern* pattern) const { FcPatternDestroy(pattern); }
 };
+struct FontSetDestroyer {
+    void operator()(FcFontSet* set) const { FcFontSetDestroy(set); }
+};
+struct CharSetDestroyer {
+    void operator()(FcCharSet* set) const { FcCharSetDestroy(set); }
+};
 using LibraryPtr = std::unique_ptr<FT_LibraryRec_, LibraryDone>;
 using FacePtr = std::unique_ptr<FT_FaceRec_, FaceDone>;
 using ConfigPtr = std::unique_ptr<FcConfig, ConfigDestroyer>;
 using PatternPtr = std::unique_ptr<FcPattern, PatternDestroyer>;
+using FontSetPtr = std::unique_ptr<FcFontSet, FontSetDestroyer>;
+using CharSetPtr = std::unique_ptr<FcCharSet, CharSetDestroyer>;
 
-// The face at one pixel size: FreeType's size object (owned by the face) and its line.
-struct SizedFace {
+// One pixel size of a face: FreeType's size object, owned by the face.
+struct FaceSize {
+    FT_UInt pixels = 0;
     FT_Size size = nullptr;
-    int ascent = 0;      // pixels from the top of a line to the baseline
-    int lineHeight = 0;  // pixels from the top of a line to its bottom
 };
 
-// The open font. Members are destroyed in reverse order, so the face goes before its library.
+// One font of fontconfig's sorted list. Its face is opened when a character first needs it.
+struct Candidate {
+    FcPattern* pattern = nullptr;  // in the sorted set
+    FacePtr face;
+    bool tried = false;           // opened, or found unusable
+    bool remapsLatin = false;     // draws other signs (dingbats, Greek) for Latin letters
+    std::vector<FaceSize> sizes;  // made when first asked for
+};
+
+// The line at one pixel size, from the first font's face.
+struct Line {
+    FT_UInt pixels = 0;
+    int ascent = 0;  // pixels from the top of a line to the baseline
+    int height = 0;  // pixels from the top of a line to its bottom
+};
+
+// A glyph to draw: the font it comes from and its index there.
+struct Glyph {
+    Candidate* font = nullptr;
+    FT_UInt index = 0;
+};
+
+constexpr int kNoFont = -1;
+constexpr int kNotChosen = -2;
+
+// The open font: fontconfig's fonts for sans-serif in its order, the ones opened so far, and
+// which one draws each character met. Members are destroyed in reverse order, so the faces go
+// before their library and the sorted set before the configuration that holds its fonts.
 struct OpenFont {
     LibraryPtr library;
-    FacePtr face;
-    std::array<SizedFace, kMaxScale + 1> sizes{};  // by scale; made when first asked for
-    int active = 0;                                // the scale whose size the face now uses
+    ConfigPtr config;
+    FontSetPtr sorted;
+    std::vector<Candidate> candidates;         // as sorted
+    int first = 0;                             // the font of the Latin letters, which sets the line
+    std::array<int, 128> asciiChoice{};        // candidate by character; kNotChosen until met
+    std::unordered_map<char32_t, int> choice;  // the same for the other characters
+    std::vector<Line> lines;                   // by pixel size, made when first asked for
+    std::vector<char32_t> missing;             // characters no font has, met while laying out
 };
 std::optional<OpenFont> g_font;
 
@@ -70,48 +119,33 @@ bool roomToSpare() {
     return true;
 }
 
-struct FontFile {
-    std::string path;
-    int index = 0;
-};
-
-// One fontconfig match for the generic sans-serif family. Fontconfig answers with its best
-// guess even when no such family exists; any scalable file is good enough for us. A private
-// configuration is loaded and destroyed here, so no fontconfig state outlives the look-up.
-std::optional<FontFile> findSansSerif() {
-    ConfigPtr config(FcInitLoadConfigAndFonts());
-    if (!config) {
-        return std::nullopt;
+// Fontconfig's fonts for the generic sans-serif family, best first, sorted by how well they
+// cover printable ASCII before their family or the locale's language: a font that lacks Latin
+// letters (Droid Sans Fallback, which fontconfig prefers in Chinese and Japanese locales) comes
+// after every one that has them. The list is not trimmed: trimming merges every font's
+// character set, which costs more at start than walking the list for a rare character later.
+bool sortSansSerif(OpenFont& font) {
+    font.config.reset(FcInitLoadConfigAndFonts());
+    if (!font.config) return false;
+    PatternPtr pattern(FcPatternCreate());
+    CharSetPtr latin(FcCharSetCreate());
+    if (!pattern || !latin) return false;
+    for (char32_t c = kFirstLatin; c <= kLastLatin; ++c) {
+        if (!FcCharSetAddChar(latin.get(), c)) return false;
     }
-    PatternPtr pattern(FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif")));
-    if (!pattern) {
-        return std::nullopt;
-    }
-    FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
-    if (!FcConfigSubstitute(config.get(), pattern.get(), FcMatchPattern)) {
-        return std::nullopt;
+    if (!FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif")) ||
+        !FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue) ||
+        !FcPatternAddCharSet(pattern.get(), FC_CHARSET, latin.get()) ||
+        !FcConfigSubstitute(font.config.get(), pattern.get(), FcMatchPattern)) {
+        return false;
     }
     FcDefaultSubstitute(pattern.get());
     FcResult result = FcResultNoMatch;
-    PatternPtr match(FcFontMatch(config.get(), pattern.get(), &result));
-    if (!match) {
-        return std::nullopt;
-    }
-    FcBool scalable = FcTrue;
-    if (FcPatternGetBool(match.get(), FC_SCALABLE, 0, &scalable) == FcResultMatch && !scalable) {
-        return std::nullopt;
-    }
-    FcChar8* file = nullptr;
-    if (FcPatternGetString(match.get(), FC_FILE, 0, &file) != FcResultMatch || file == nullptr) {
-        return std::nullopt;
-    }
-    FontFile found;
-    found.path = reinterpret_cast<const char*>(file);
-    int index = 0;
-    if (FcPatternGetInteger(match.get(), FC_INDEX, 0, &index) == FcResultMatch && index >= 0) {
-        found.index = index;
-    }
-    return found;
+    font.sorted.reset(FcFontSort(font.config.get(), pattern.get(), FcFalse, nullptr, &result));
+    if (!font.sorted) return false;
+    font.candidates.resize(static_cast<size_t>(std::max(0, font.sorted->nfont)));
+    for (size_t i = 0; i < font.candidates.size(); ++i) font.candidates[i].pattern = font.sorted->fonts[i];
+    return !font.candidates.empty();
 }
 
 // FreeType's words for an error. Its libraries are usually built without them, so the words
@@ -178,67 +212,227 @@ char32_t nextCodePoint(std::string_view text, size_t& pos) {
     return value;
 }
 
-// Makes the face's size for the scale (13 × scale pixels per em) and its line. A line is the
-// face's ascender above the baseline and its descender below, each scaled to the size and rounded
-// to the nearest pixel: DejaVu Sans gives 12 + 3 = 15 at scale 1, the line the layouts were drawn
-// for, and holds its accented capitals and descenders as hinted. The hinted size metrics would
-// not do: they round both outward (13 + 4 = 17, too tall), and their line spacing (15) under
-// their 13-pixel ascent cuts descenders off.
-FT_Error sizeFace(OpenFont& font, int scale) {
-    FT_Face face = font.face.get();
-    SizedFace& sized = font.sizes[static_cast<size_t>(scale)];
-    if (FT_Error failed = FT_New_Size(face, &sized.size); failed != 0) {
-        sized.size = nullptr;
-        return failed;
+bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
+
+// The candidate's file and face index, as fontconfig names them.
+FontSource sourceOf(const Candidate& candidate) {
+    FontSource source;
+    FcChar8* file = nullptr;
+    if (FcPatternGetString(candidate.pattern, FC_FILE, 0, &file) == FcResultMatch && file != nullptr) {
+        source.file = reinterpret_cast<const char*>(file);
     }
-    FT_Activate_Size(sized.size);
-    font.active = scale;
-    if (FT_Error failed = FT_Set_Pixel_Sizes(face, 0, kPixelsPerEm * static_cast<FT_UInt>(scale));
+    int index = 0;
+    if (FcPatternGetInteger(candidate.pattern, FC_INDEX, 0, &index) == FcResultMatch && index >= 0) {
+        source.index = index;
+    }
+    return source;
+}
+
+// A font that draws other signs where Latin letters belong: a symbol font by its character map,
+// or a PostScript font whose glyph names say that its "A" is something else (URW's D050000L maps
+// the ASCII letters to dingbats, Standard Symbols PS to Greek, both under Unicode's codes).
+// TrueType fonts' names are not read, which would load their whole name table; their symbol
+// fonts have a symbol character map.
+bool drawsOtherSignsForLatin(const Candidate& candidate) {
+    FcBool symbol = FcFalse;
+    if (FcPatternGetBool(candidate.pattern, FC_SYMBOL, 0, &symbol) == FcResultMatch && symbol) return true;
+    FT_Face face = candidate.face.get();
+    if (face->charmap != nullptr && face->charmap->encoding == FT_ENCODING_MS_SYMBOL) return true;
+    const char* format = FT_Get_Font_Format(face);
+    if (format == nullptr || (std::strcmp(format, "CFF") != 0 && std::strcmp(format, "Type 1") != 0) ||
+        !FT_HAS_GLYPH_NAMES(face)) {
+        return false;
+    }
+    const FT_UInt glyph = FT_Get_Char_Index(face, 'A');
+    char name[16] = "";
+    if (glyph == 0 || FT_Get_Glyph_Name(face, glyph, name, sizeof name) != 0) return false;
+    return std::strcmp(name, "A") != 0;
+}
+
+// Opens the candidate's face the first time it is asked for. False where it cannot be used (a
+// file FreeType cannot read, a font without outlines), with the reason in *problem where given.
+bool openCandidate(const OpenFont& font, Candidate& candidate, std::string* problem = nullptr) {
+    if (candidate.tried) return candidate.face != nullptr;
+    candidate.tried = true;
+    const FontSource source = sourceOf(candidate);
+    const auto unusable = [problem](const std::string& why) {
+        if (problem != nullptr) *problem = why;
+        return false;
+    };
+    FcBool scalable = FcTrue;
+    if (FcPatternGetBool(candidate.pattern, FC_SCALABLE, 0, &scalable) == FcResultMatch && !scalable) {
+        return unusable(source.file + " is not scalable");
+    }
+    if (source.file.empty()) return unusable("fontconfig named a font without a file");
+    FT_Face face = nullptr;
+    if (const FT_Error failed = FT_New_Face(font.library.get(), source.file.c_str(), source.index, &face);
         failed != 0) {
-        FT_Done_Size(sized.size);
-        sized.size = nullptr;
-        font.active = 0;
+        return unusable("FreeType cannot read " + source.file + ": " + describe(failed));
+    }
+    candidate.face.reset(face);
+    if (!FT_IS_SCALABLE(face)) {
+        candidate.face.reset();
+        return unusable(source.file + " is not scalable");
+    }
+    candidate.remapsLatin = drawsOtherSignsForLatin(candidate);
+    return true;
+}
+
+// The first font in fontconfig's order that has the character (by its character set, and by
+// the face itself), kNoFont where none does. Latin-1's characters are never taken from a font
+// that draws other signs for them.
+int chooseFont(OpenFont& font, char32_t c) {
+    for (size_t i = 0; i < font.candidates.size(); ++i) {
+        Candidate& candidate = font.candidates[i];
+        if (candidate.tried && !candidate.face) continue;
+        FcCharSet* charset = nullptr;
+        if (FcPatternGetCharSet(candidate.pattern, FC_CHARSET, 0, &charset) != FcResultMatch ||
+            !FcCharSetHasChar(charset, c) || !openCandidate(font, candidate)) {
+            continue;
+        }
+        if ((c <= 0xFF && candidate.remapsLatin) || FT_Get_Char_Index(candidate.face.get(), c) == 0) continue;
+        return static_cast<int>(i);
+    }
+    return kNoFont;
+}
+
+// The font that draws the character, chosen when it is first met; kNoFont where no installed
+// font has it, and then the character is noted to be named on standard error.
+int fontFor(OpenFont& font, char32_t c) {
+    int* slot = nullptr;
+    if (c < font.asciiChoice.size()) {
+        slot = &font.asciiChoice[c];
+    } else {
+        slot = &font.choice.try_emplace(c, kNotChosen).first->second;
+    }
+    if (*slot == kNotChosen) {
+        *slot = chooseFont(font, c);
+        if (*slot == kNoFont && !isControl(c)) font.missing.push_back(c);
+    }
+    return *slot;
+}
+
+// The glyph that draws the character: from the first font that has it, or, where none does,
+// the first font's own sign for a missing glyph (a box).
+Glyph glyphFor(OpenFont& font, char32_t c) {
+    const int chosen = fontFor(font, c);
+    if (chosen == kNoFont) return {&font.candidates[static_cast<size_t>(font.first)], 0};
+    Candidate& candidate = font.candidates[static_cast<size_t>(chosen)];
+    return {&candidate, FT_Get_Char_Index(candidate.face.get(), c)};
+}
+
+// The code point as UTF-8.
+std::string utf8(char32_t c) {
+    std::string out;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+// Names on one line of standard error the characters just met that no installed font has.
+// Each character is named once while the font is open (a run opens it once), however often it
+// is drawn.
+void reportMissing(OpenFont& font) {
+    if (font.missing.empty()) return;
+    std::string line = "pellmark: no installed font has ";
+    for (size_t i = 0; i < font.missing.size(); ++i) {
+        char code[16];
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(font.missing[i]));
+        line += (i == 0 ? "" : ", ") + std::string(code) + " \"" + utf8(font.missing[i]) + "\"";
+    }
+    line += font.missing.size() == 1 ? "; it shows as a box\n" : "; they show as boxes\n";
+    std::fputs(line.c_str(), stderr);
+    font.missing.clear();
+}
+
+// The face's size at the pixel size, made the first time (a size that cannot be made is not
+// tried again) and active for the glyphs it loads next.
+FT_Error useSize(Candidate& candidate, FT_UInt pixels) {
+    FT_Face face = candidate.face.get();
+    for (const FaceSize& made : candidate.sizes) {
+        if (made.pixels != pixels) continue;
+        if (made.size == nullptr) return FT_Err_Invalid_Pixel_Size;
+        if (face->size != made.size) FT_Activate_Size(made.size);
+        return 0;
+    }
+    FaceSize made{pixels, nullptr};
+    if (const FT_Error failed = FT_New_Size(face, &made.size); failed != 0) return failed;
+    FT_Activate_Size(made.size);
+    if (const FT_Error failed = FT_Set_Pixel_Sizes(face, 0, pixels); failed != 0) {
+        FT_Done_Size(made.size);
+        candidate.sizes.push_back({pixels, nullptr});
         return failed;
     }
-    const FT_Fixed yScale = face->size->metrics.y_scale;
-    sized.ascent = roundPixels(FT_MulFix(face->ascender, yScale));
-    sized.lineHeight = std::max(1, sized.ascent + roundPixels(-FT_MulFix(face->descender, yScale)));
+    candidate.sizes.push_back(made);
     return 0;
 }
 
-// The face at the scale (made on first use), active for the glyphs loaded next; null when no
-// font is open. A scale whose size cannot be made falls back to scale 1.
-const SizedFace* useScale(int scale) {
-    if (!g_font) return nullptr;
-    scale = std::clamp(scale, 1, kMaxScale);
-    SizedFace& sized = g_font->sizes[static_cast<size_t>(scale)];
-    if (!sized.size && sizeFace(*g_font, scale) != 0) scale = 1;
-    if (g_font->active != scale) {
-        FT_Activate_Size(g_font->sizes[static_cast<size_t>(scale)].size);
-        g_font->active = scale;
+// The line at the pixel size, from the first font's face: its ascender above the baseline and
+// its descender below, each scaled to the size and rounded to the nearest pixel. DejaVu Sans
+// gives 12 + 3 = 15 at 13 pixels, the line the layouts were drawn for, and holds its accented
+// capitals and descenders as hinted. The hinted size metrics would not do: they round both
+// outward (13 + 4 = 17, too tall), and their line spacing (15) under their 13-pixel ascent cuts
+// descenders off.
+std::optional<Line> lineAt(OpenFont& font, FT_UInt pixels, FT_Error* failure = nullptr) {
+    for (const Line& line : font.lines) {
+        if (line.pixels == pixels) return line;
     }
-    return &g_font->sizes[static_cast<size_t>(scale)];
+    Candidate& first = font.candidates[static_cast<size_t>(font.first)];
+    if (const FT_Error failed = useSize(first, pixels); failed != 0) {
+        if (failure != nullptr) *failure = failed;
+        return std::nullopt;
+    }
+    FT_Face face = first.face.get();
+    const FT_Fixed yScale = face->size->metrics.y_scale;
+    Line line;
+    line.pixels = pixels;
+    line.ascent = roundPixels(FT_MulFix(face->ascender, yScale));
+    line.height = std::max(1, line.ascent + roundPixels(-FT_MulFix(face->descender, yScale)));
+    font.lines.push_back(line);
+    return line;
 }
 
-// Lays the text out on one line: loads each glyph into the face's slot and calls
-// place(slot, x) with the pixel column of its origin. Glyphs advance by their hinted widths,
-// closed up by the face's kerning where it has any. Returns the line's width in pixels.
+// The line at the scale (13 × scale pixels per em), or at scale 1 where that size cannot be
+// made; nothing while no font is open.
+std::optional<Line> lineFor(int scale) {
+    if (!g_font) return std::nullopt;
+    const FT_UInt pixels = kPixelsPerEm * static_cast<FT_UInt>(std::clamp(scale, 1, kMaxScale));
+    std::optional<Line> line = lineAt(*g_font, pixels);
+    return line ? line : lineAt(*g_font, kPixelsPerEm);
+}
+
+// Lays the text out on one line at the pixel size: loads each glyph into its face's slot and
+// calls place(slot, x) with the pixel column of its origin. Glyphs advance by their hinted
+// widths, closed up by their face's kerning between neighbours of one face. Returns the line's
+// width in pixels.
 template <typename Place>
-int layOut(std::string_view text, Place&& place) {
-    FT_Face face = g_font->face.get();
-    const bool kerns = FT_HAS_KERNING(face);
+int layOut(OpenFont& font, std::string_view text, FT_UInt pixels, Place&& place) {
     FT_Pos pen = 0;
-    FT_UInt previous = 0;
+    Glyph previous;
     size_t pos = 0;
     while (pos < text.size()) {
-        const FT_UInt glyph = FT_Get_Char_Index(face, nextCodePoint(text, pos));
-        if (FT_Load_Glyph(face, glyph, kLoadFlags) != 0) {
-            previous = 0;  // a glyph the face cannot give takes no room
+        const Glyph glyph = glyphFor(font, nextCodePoint(text, pos));
+        FT_Face face = glyph.font->face.get();
+        if (useSize(*glyph.font, pixels) != 0 || FT_Load_Glyph(face, glyph.index, kLoadFlags) != 0) {
+            previous = {};  // a glyph the face cannot give takes no room
             continue;
         }
-        if (kerns && previous != 0) {
+        if (previous.font == glyph.font && previous.index != 0 && FT_HAS_KERNING(face)) {
             FT_Vector delta{};
-            if (FT_Get_Kerning(face, previous, glyph, FT_KERNING_DEFAULT, &delta) == 0) {
+            if (FT_Get_Kerning(face, previous.index, glyph.index, FT_KERNING_DEFAULT, &delta) == 0) {
                 pen += delta.x;
             }
         }
@@ -246,6 +440,7 @@ int layOut(std::string_view text, Place&& place) {
         pen += face->glyph->advance.x;
         previous = glyph;
     }
+    reportMissing(font);
     return std::max(0, ceilPixels(pen));
 }
 
@@ -302,21 +497,29 @@ bool openFont(std::string* error) {
     if (!roomToSpare()) {
         return fail("cannot open a font: too little memory to read the font configuration");
     }
-    const std::optional<FontFile> file = findSansSerif();
-    if (!file) {
+    if (!sortSansSerif(font)) {
         return fail("cannot open a font: fontconfig found no usable sans-serif font");
     }
-    FT_Face face = nullptr;
-    if (const FT_Error failed = FT_New_Face(library, file->path.c_str(), file->index, &face); failed != 0) {
-        return fail("cannot open a font: FreeType cannot read " + file->path + ": " + describe(failed));
+    font.asciiChoice.fill(kNotChosen);
+    // The first font is the one that draws the Latin letters; where no font has them, the
+    // first one that opens, for its sign of a missing glyph.
+    font.first = fontFor(font, U'A');
+    font.missing.clear();  // named when a text needs the letter
+    std::string problem;
+    for (size_t i = 0; font.first == kNoFont && i < font.candidates.size(); ++i) {
+        std::string why;
+        if (openCandidate(font, font.candidates[i], &why)) {
+            font.first = static_cast<int>(i);
+        } else if (problem.empty()) {
+            problem = why;
+        }
     }
-    font.face.reset(face);
-    if (!FT_IS_SCALABLE(face)) {
-        return fail("cannot open a font: " + file->path + " is not scalable");
+    if (font.first == kNoFont) {
+        return fail("cannot open a font: " + (problem.empty() ? "fontconfig found no usable sans-serif font" : problem));
     }
-    if (const FT_Error failed = sizeFace(font, 1); failed != 0) {
-        return fail("cannot open a font: " + file->path + " has no " + std::to_string(kPixelsPerEm) +
-                    "-pixel size: " + describe(failed));
+    if (FT_Error failed = 0; !lineAt(font, kPixelsPerEm, &failed)) {
+        return fail("cannot open a font: " + sourceOf(font.candidates[static_cast<size_t>(font.first)]).file +
+                    " has no " + std::to_string(kPixelsPerEm) + "-pixel size: " + describe(failed));
     }
     g_font = std::move(font);
     return true;
@@ -327,36 +530,44 @@ void closeFont() { g_font.reset(); }
 bool fontIsOpen() { return g_font.has_value(); }
 
 int fontLineHeight(int scale) {
-    const SizedFace* sized = useScale(scale);
-    return sized ? sized->lineHeight : 0;
+    const std::optional<Line> line = lineFor(scale);
+    return line ? line->height : 0;
 }
 
 int textWidth(std::string_view text, int scale) {
-    if (text.empty() || !useScale(scale)) {
+    const std::optional<Line> line = text.empty() ? std::nullopt : lineFor(scale);
+    if (!line) {
         return 0;
     }
-    return layOut(text, [](FT_GlyphSlot, int) {});
+    return layOut(*g_font, text, line->pixels, [](FT_GlyphSlot, int) {});
 }
 
 // The image is as wide as the line's advance and one line tall, so callers can place text by
 // its measured width; ink that a glyph carries past either end is cut off.
 TextImage renderText(std::string_view text, int scale) {
     TextImage image;
-    const SizedFace* sized = text.empty() ? nullptr : useScale(scale);
-    if (!sized) {
+    const std::optional<Line> line = text.empty() ? std::nullopt : lineFor(scale);
+    if (!line) {
         return image;
     }
-    image.width = layOut(text, [](FT_GlyphSlot, int) {});
+    image.width = layOut(*g_font, text, line->pixels, [](FT_GlyphSlot, int) {});
     if (image.width <= 0) {
         return {};
     }
-    image.height = sized->lineHeight;
+    image.height = line->height;
     image.coverage.assign(static_cast<size_t>(image.width) * static_cast<size_t>(image.height), 0);
-    const int baseline = sized->ascent;
-    layOut(text, [&image, baseline](FT_GlyphSlot slot, int x) {
+    const int baseline = line->ascent;
+    layOut(*g_font, text, line->pixels, [&image, baseline](FT_GlyphSlot slot, int x) {
         if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0) {
             blit(*slot, x, baseline, image);
         }
     });
     return image;
+}
+
+FontSource fontForCharacter(char32_t c) {
+    if (!g_font) return {};
+    const int chosen = fontFor(*g_font, c);
+    reportMissing(*g_font);
+    return chosen == kNoFont ? FontSource{} : sourceOf(g_font->candidates[static_cast<size_t>(chosen)]);
 }

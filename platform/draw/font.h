@@ -13,8 +13,10 @@ struct TextImage {
     std::vector<uint8_t> coverage;
 };
 
-// Opens the best sans-serif font that fontconfig offers, at 13 pixels per em for each point of
-// scale (1 to kMaxScale; others are clamped).
+// Opens fontconfig's sans-serif fonts, best first among those that have the Latin letters, at
+// 13 pixels per em for each point of scale (1 to kMaxScale; others are clamped). Each character
+// is drawn from the first of them that has it; one that none has is drawn as a box and named
+// once on standard error.
 // Returns false and fills *error with one line naming what failed.
 bool openFont(std::string* error);
 void closeFont();
@@ -26,3 +28,11 @@ int fontLineHeight(int scale = 1);
 TextImage renderText(std::string_view text, int scale = 1);
 // The width the text takes in pixels at the scale, without rendering it.
 int textWidth(std::string_view text, int scale = 1);
+
+// The font file that draws the character and the face's index in it; an empty file where no
+// installed font has it or no font is open.
+struct FontSource {
+    std::string file;
+    int index = 0;
+};
+FontSource fontForCharacter(char32_t c);
