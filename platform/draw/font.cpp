@@ -297,8 +297,9 @@ int chooseFont(OpenFont& font, char32_t c) {
 }
 
 // The font that draws the character, chosen when it is first met; kNoFont where no installed
-// font has it, and then the character is noted to be named on standard error.
-int fontFor(OpenFont& font, char32_t c) {
+// font has it, and then the character is noted to be named on standard error (unless `note` is
+// false: then it is looked for again when next met).
+int fontFor(OpenFont& font, char32_t c, bool note = true) {
     int* slot = nullptr;
     if (c < font.asciiChoice.size()) {
         slot = &font.asciiChoice[c];
@@ -306,8 +307,10 @@ int fontFor(OpenFont& font, char32_t c) {
         slot = &font.choice.try_emplace(c, kNotChosen).first->second;
     }
     if (*slot == kNotChosen) {
-        *slot = chooseFont(font, c);
-        if (*slot == kNoFont && !isControl(c)) font.missing.push_back(c);
+        const int chosen = chooseFont(font, c);
+        if (chosen == kNoFont && !note) return kNoFont;
+        *slot = chosen;
+        if (chosen == kNoFont && !isControl(c)) font.missing.push_back(c);
     }
     return *slot;
 }
@@ -380,12 +383,47 @@ FT_Error useSize(Candidate& candidate, FT_UInt pixels) {
     return 0;
 }
 
+// How far the hinted glyphs of printable ASCII reach above and below the baseline at the pixel
+// size, in whole pixels as they are rendered (the outline's box rounded outward), each from the
+// font that draws it.
+struct Reach {
+    int above = 0;
+    int below = 0;
+};
+Reach latinReach(OpenFont& font, FT_UInt pixels) {
+    Reach reach;
+    for (char32_t c = kFirstLatin + 1; c <= kLastLatin; ++c) {
+        const int chosen = fontFor(font, c, false);
+        if (chosen == kNoFont) continue;
+        Candidate& candidate = font.candidates[static_cast<size_t>(chosen)];
+        FT_Face face = candidate.face.get();
+        if (useSize(candidate, pixels) != 0 ||
+            FT_Load_Glyph(face, FT_Get_Char_Index(face, c), kLoadFlags) != 0) {
+            continue;
+        }
+        const FT_GlyphSlot slot = face->glyph;
+        FT_Pos top = slot->metrics.horiBearingY;
+        FT_Pos bottom = slot->metrics.horiBearingY - slot->metrics.height;
+        if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+            if (slot->outline.n_points == 0) continue;
+            FT_BBox box{};
+            FT_Outline_Get_CBox(&slot->outline, &box);
+            top = box.yMax;
+            bottom = box.yMin;
+        }
+        reach.above = std::max(reach.above, ceilPixels(top));
+        reach.below = std::max(reach.below, -static_cast<int>(bottom >> 6));  // floor, negated
+    }
+    return reach;
+}
+
 // The line at the pixel size, from the first font's face: its ascender above the baseline and
-// its descender below, each scaled to the size and rounded to the nearest pixel. DejaVu Sans
-// gives 12 + 3 = 15 at 13 pixels, the line the layouts were drawn for, and holds its accented
-// capitals and descenders as hinted. The hinted size metrics would not do: they round both
-// outward (13 + 4 = 17, too tall), and their line spacing (15) under their 13-pixel ascent cuts
-// descenders off.
+// its descender below, each scaled to the size and rounded to the nearest pixel, and grown where
+// a hinted glyph of printable ASCII reaches past them, so that none is cut. DejaVu Sans gives
+// 12 + 3 = 15 at 13 pixels, the line the layouts were drawn for, and its glyphs stay within it;
+// URW's Nimbus Sans has an ascender of 9 pixels there and capitals that reach 10. The hinted
+// size metrics would not do: they round both outward (13 + 4 = 17 for DejaVu Sans, too tall),
+// and their line spacing (15) under their 13-pixel ascent cuts descenders off.
 std::optional<Line> lineAt(OpenFont& font, FT_UInt pixels, FT_Error* failure = nullptr) {
     for (const Line& line : font.lines) {
         if (line.pixels == pixels) return line;
@@ -399,8 +437,11 @@ std::optional<Line> lineAt(OpenFont& font, FT_UInt pixels, FT_Error* failure = n
     const FT_Fixed yScale = face->size->metrics.y_scale;
     Line line;
     line.pixels = pixels;
-    line.ascent = roundPixels(FT_MulFix(face->ascender, yScale));
-    line.height = std::max(1, line.ascent + roundPixels(-FT_MulFix(face->descender, yScale)));
+    const int ascender = roundPixels(FT_MulFix(face->ascender, yScale));
+    const int descender = roundPixels(-FT_MulFix(face->descender, yScale));
+    const Reach reach = latinReach(font, pixels);
+    line.ascent = std::max(ascender, reach.above);
+    line.height = std::max(1, line.ascent + std::max(descender, reach.below));
     font.lines.push_back(line);
     return line;
 }
