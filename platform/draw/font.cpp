@@ -279,8 +279,8 @@ bool openCandidate(const OpenFont& font, Candidate& candidate, std::string* prob
 }
 
 // The first font in fontconfig's order that has the character (by its character set, and by
-// the face itself), kNoFont where none does. Latin-1's characters are never taken from a font
-// that draws other signs for them.
+// the face itself), kNoFont where none does. Latin-1's characters other than the spaces are
+// never taken from a font that draws other signs for them.
 int chooseFont(OpenFont& font, char32_t c) {
     for (size_t i = 0; i < font.candidates.size(); ++i) {
         Candidate& candidate = font.candidates[i];
@@ -290,7 +290,10 @@ int chooseFont(OpenFont& font, char32_t c) {
             !FcCharSetHasChar(charset, c) || !openCandidate(font, candidate)) {
             continue;
         }
-        if ((c <= 0xFF && candidate.remapsLatin) || FT_Get_Char_Index(candidate.face.get(), c) == 0) continue;
+        const bool blank = c == U' ' || c == 0xA0;
+        if ((c <= 0xFF && !blank && candidate.remapsLatin) || FT_Get_Char_Index(candidate.face.get(), c) == 0) {
+            continue;
+        }
         return static_cast<int>(i);
     }
     return kNoFont;
@@ -544,8 +547,7 @@ bool openFont(std::string* error) {
     font.asciiChoice.fill(kNotChosen);
     // The first font is the one that draws the Latin letters; where no font has them, the
     // first one that opens, for its sign of a missing glyph.
-    font.first = fontFor(font, U'A');
-    font.missing.clear();  // named when a text needs the letter
+    font.first = fontFor(font, U'A', false);
     std::string problem;
     for (size_t i = 0; font.first == kNoFont && i < font.candidates.size(); ++i) {
         std::string why;
