@@ -388,34 +388,50 @@ FT_Error useSize(Candidate& candidate, FT_UInt pixels) {
 
 // How far the hinted glyphs of printable ASCII reach above and below the baseline at the pixel
 // size, in whole pixels as they are rendered (the outline's box rounded outward), each from the
-// font that draws it.
+// font that draws it. Hinting a TrueType glyph costs ten times loading its outline as drawn, and
+// moves its box's edges by at most two pixels (the worst of DejaVu, Liberation, Noto and Droid
+// at 13 to 52 pixels), so a TrueType glyph is hinted only where its plain outline comes within
+// three pixels of the line's edge found so far.
 struct Reach {
     int above = 0;
     int below = 0;
 };
-Reach latinReach(OpenFont& font, FT_UInt pixels) {
-    Reach reach;
-    for (char32_t c = kFirstLatin + 1; c <= kLastLatin; ++c) {
-        const int chosen = fontFor(font, c, false);
-        if (chosen == kNoFont) continue;
-        Candidate& candidate = font.candidates[static_cast<size_t>(chosen)];
-        FT_Face face = candidate.face.get();
-        if (useSize(candidate, pixels) != 0 ||
-            FT_Load_Glyph(face, FT_Get_Char_Index(face, c), kLoadFlags) != 0) {
-            continue;
-        }
-        const FT_GlyphSlot slot = face->glyph;
+constexpr int kHintingMoves = 3;
+Reach latinReach(OpenFont& font, FT_UInt pixels, Reach reach) {
+    const auto boxOf = [](FT_GlyphSlot slot, int& above, int& below) {
         FT_Pos top = slot->metrics.horiBearingY;
         FT_Pos bottom = slot->metrics.horiBearingY - slot->metrics.height;
         if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
-            if (slot->outline.n_points == 0) continue;
+            if (slot->outline.n_points == 0) return false;
             FT_BBox box{};
             FT_Outline_Get_CBox(&slot->outline, &box);
             top = box.yMax;
             bottom = box.yMin;
         }
-        reach.above = std::max(reach.above, ceilPixels(top));
-        reach.below = std::max(reach.below, -static_cast<int>(bottom >> 6));  // floor, negated
+        above = ceilPixels(top);
+        below = -static_cast<int>(bottom >> 6);  // floor, negated
+        return true;
+    };
+    for (char32_t c = kFirstLatin + 1; c <= kLastLatin; ++c) {
+        const int chosen = fontFor(font, c, false);
+        if (chosen == kNoFont) continue;
+        Candidate& candidate = font.candidates[static_cast<size_t>(chosen)];
+        FT_Face face = candidate.face.get();
+        const FT_UInt glyph = FT_Get_Char_Index(face, c);
+        if (useSize(candidate, pixels) != 0) continue;
+        int above = 0;
+        int below = 0;
+        const char* format = FT_Get_Font_Format(face);
+        if (format != nullptr && std::strcmp(format, "TrueType") == 0) {
+            if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0 ||
+                !boxOf(face->glyph, above, below) ||
+                (above + kHintingMoves <= reach.above && below + kHintingMoves <= reach.below)) {
+                continue;
+            }
+        }
+        if (FT_Load_Glyph(face, glyph, kLoadFlags) != 0 || !boxOf(face->glyph, above, below)) continue;
+        reach.above = std::max(reach.above, above);
+        reach.below = std::max(reach.below, below);
     }
     return reach;
 }
@@ -442,9 +458,9 @@ std::optional<Line> lineAt(OpenFont& font, FT_UInt pixels, FT_Error* failure = n
     line.pixels = pixels;
     const int ascender = roundPixels(FT_MulFix(face->ascender, yScale));
     const int descender = roundPixels(-FT_MulFix(face->descender, yScale));
-    const Reach reach = latinReach(font, pixels);
-    line.ascent = std::max(ascender, reach.above);
-    line.height = std::max(1, line.ascent + std::max(descender, reach.below));
+    const Reach reach = latinReach(font, pixels, {ascender, descender});
+    line.ascent = reach.above;
+    line.height = std::max(1, reach.above + reach.below);
     font.lines.push_back(line);
     return line;
 }
