@@ -105,6 +105,7 @@ struct OpenFont {
     std::unordered_map<char32_t, int> choice;  // the same for the other characters
     std::vector<Line> lines;                   // by pixel size, made when first asked for
     std::vector<char32_t> missing;             // characters no font has, met while laying out
+    bool reportedAny = false;                  // whether a line has named missing characters
 };
 std::optional<OpenFont> g_font;
 
@@ -350,18 +351,39 @@ std::string utf8(char32_t c) {
 
 // Names on one line of standard error the characters just met that no installed font has.
 // Each character is named once while the font is open (a run opens it once), however often it
-// is drawn.
+// is drawn. The first line also names every character of printable ASCII that no font has, the
+// alphabet of the toolkit's texts, so that a machine without Latin letters hears of them once
+// rather than label by label.
 void reportMissing(OpenFont& font) {
     if (font.missing.empty()) return;
-    std::string line = "pellmark: no installed font has ";
-    for (size_t i = 0; i < font.missing.size(); ++i) {
-        char code[16];
-        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(font.missing[i]));
-        line += (i == 0 ? "" : ", ") + std::string(code) + " \"" + utf8(font.missing[i]) + "\"";
+    if (!font.reportedAny) {
+        font.reportedAny = true;
+        for (char32_t c = kFirstLatin; c <= kLastLatin; ++c) fontFor(font, c);
     }
-    line += font.missing.size() == 1 ? "; it shows as a box\n" : "; they show as boxes\n";
+    std::vector<char32_t>& missing = font.missing;
+    std::sort(missing.begin(), missing.end());
+    missing.erase(std::unique(missing.begin(), missing.end()), missing.end());
+    const auto code = [](char32_t c) {
+        char text[16];
+        std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(c));
+        return std::string(text);
+    };
+    std::string line = "pellmark: no installed font has ";
+    for (size_t i = 0; i < missing.size();) {
+        size_t last = i;  // runs of three or more are written as a range
+        while (last + 1 < missing.size() && missing[last + 1] == missing[last] + 1) ++last;
+        line += i == 0 ? "" : ", ";
+        if (last >= i + 2) {
+            line += code(missing[i]) + "-" + code(missing[last]);
+        } else {
+            last = i;
+            line += code(missing[i]) + " \"" + utf8(missing[i]) + "\"";
+        }
+        i = last + 1;
+    }
+    line += missing.size() == 1 ? "; it shows as a box\n" : "; they show as boxes\n";
     std::fputs(line.c_str(), stderr);
-    font.missing.clear();
+    missing.clear();
 }
 
 // The face's size at the pixel size, made the first time (a size that cannot be made is not

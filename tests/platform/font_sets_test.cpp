@@ -400,7 +400,8 @@ INSTANTIATE_TEST_SUITE_P(, FontSets, ::testing::ValuesIn(kSets),
                          [](const ::testing::TestParamInfo<FontSet>& info) { return std::string(info.param.name); });
 
 // A folder holding only a symbol font (URW's dingbats, which its character map puts where the
-// ASCII letters belong): the letters are not drawn as dingbats but named missing, once.
+// ASCII letters belong): the letters are not drawn as dingbats but named missing, in one line
+// for all the labels however many are drawn.
 TEST(FontSymbolsOnly, LettersAreNamedMissingRatherThanDrawnAsDingbats) {
     const TempFolder folder("pellmark-symbols");
     const fs::path dingbats = "/usr/share/fonts/opentype/urw-base35/D050000L.otf";
@@ -415,9 +416,8 @@ TEST(FontSymbolsOnly, LettersAreNamedMissingRatherThanDrawnAsDingbats) {
     renderText("Game Completed");
     const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_TRUE(fontForCharacter(U'N').file.empty());
-    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;  // the second names C, o, p...
-    EXPECT_NE(said.find("U+004E"), std::string::npos) << said;
-    EXPECT_EQ(said.find("U+004E", said.find("U+004E") + 1), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find("U+0021-U+007E"), std::string::npos) << said;  // space is blank in any font
 }
 
 }  // namespace
