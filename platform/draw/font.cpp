@@ -69,7 +69,8 @@ struct FaceSize {
 
 // One font of fontconfig's sorted list. Its face is opened when a character first needs it.
 struct Candidate {
-    FcPattern* pattern = nullptr;  // in the sorted set
+    FontSource source;
+    FcPattern* pattern = nullptr;  // in the sorted set, while the list is held
     FacePtr face;
     bool tried = false;           // opened, or found unusable
     bool remapsLatin = false;     // draws other signs (dingbats, Greek) for Latin letters
@@ -95,10 +96,14 @@ constexpr int kNotChosen = -2;
 // The open font: fontconfig's fonts for sans-serif in its order, the ones opened so far, and
 // which one draws each character met. Members are destroyed in reverse order, so the faces go
 // before their library and the sorted set before the configuration that holds its fonts.
+// Fontconfig's list, which keeps its caches of every font in memory (0.9 MiB with Debian's Noto
+// fonts), is let go once the font is open and printable ASCII's fonts are chosen; a character
+// met later that the fonts opened so far cannot settle reads it again, once.
 struct OpenFont {
     LibraryPtr library;
     ConfigPtr config;
     FontSetPtr sorted;
+    bool listLost = false;  // read again, and not as it was: no more choices
     std::vector<Candidate> candidates;         // as sorted
     int first = 0;                             // the font of the Latin letters, which sets the line
     std::array<int, 128> asciiChoice{};        // candidate by character; kNotChosen until met
@@ -125,6 +130,7 @@ bool roomToSpare() {
 // letters (Droid Sans Fallback, which fontconfig prefers in Chinese and Japanese locales) comes
 // after every one that has them. The list is not trimmed: trimming merges every font's
 // character set, which costs more at start than walking the list for a rare character later.
+// Read again later, the list must be the one read first, font by font.
 bool sortSansSerif(OpenFont& font) {
     font.config.reset(FcInitLoadConfigAndFonts());
     if (!font.config) return false;
@@ -144,9 +150,47 @@ bool sortSansSerif(OpenFont& font) {
     FcResult result = FcResultNoMatch;
     font.sorted.reset(FcFontSort(font.config.get(), pattern.get(), FcFalse, nullptr, &result));
     if (!font.sorted) return false;
-    font.candidates.resize(static_cast<size_t>(std::max(0, font.sorted->nfont)));
-    for (size_t i = 0; i < font.candidates.size(); ++i) font.candidates[i].pattern = font.sorted->fonts[i];
-    return !font.candidates.empty();
+    const bool first = font.candidates.empty();
+    const size_t count = static_cast<size_t>(std::max(0, font.sorted->nfont));
+    if (first) font.candidates.resize(count);
+    if (count != font.candidates.size()) return false;
+    for (size_t i = 0; i < count; ++i) {
+        FcPattern* listed = font.sorted->fonts[i];
+        FontSource source;
+        FcChar8* file = nullptr;
+        if (FcPatternGetString(listed, FC_FILE, 0, &file) == FcResultMatch && file != nullptr) {
+            source.file = reinterpret_cast<const char*>(file);
+        }
+        int index = 0;
+        if (FcPatternGetInteger(listed, FC_INDEX, 0, &index) == FcResultMatch && index >= 0) source.index = index;
+        Candidate& candidate = font.candidates[i];
+        if (first) {
+            candidate.source = source;
+        } else if (source.file != candidate.source.file || source.index != candidate.source.index) {
+            return false;
+        }
+        candidate.pattern = listed;
+    }
+    return count > 0;
+}
+
+// Lets fontconfig's list and configuration go; the fonts' files and faces stay.
+void releaseList(OpenFont& font) {
+    for (Candidate& candidate : font.candidates) candidate.pattern = nullptr;
+    font.sorted.reset();
+    font.config.reset();
+}
+
+// Fontconfig's list, read again where it was let go; false where it is not the same any more.
+bool holdList(OpenFont& font) {
+    if (font.sorted) return true;
+    if (font.listLost) return false;
+    if (!roomToSpare() || !sortSansSerif(font)) {
+        releaseList(font);
+        font.listLost = true;
+        return false;
+    }
+    return true;
 }
 
 // FreeType's words for an error. Its libraries are usually built without them, so the words
@@ -215,19 +259,8 @@ char32_t nextCodePoint(std::string_view text, size_t& pos) {
 
 bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
 
-// The candidate's file and face index, as fontconfig names them.
-FontSource sourceOf(const Candidate& candidate) {
-    FontSource source;
-    FcChar8* file = nullptr;
-    if (FcPatternGetString(candidate.pattern, FC_FILE, 0, &file) == FcResultMatch && file != nullptr) {
-        source.file = reinterpret_cast<const char*>(file);
-    }
-    int index = 0;
-    if (FcPatternGetInteger(candidate.pattern, FC_INDEX, 0, &index) == FcResultMatch && index >= 0) {
-        source.index = index;
-    }
-    return source;
-}
+// The candidate's file and face index, as fontconfig named them.
+const FontSource& sourceOf(const Candidate& candidate) { return candidate.source; }
 
 // A font that draws other signs where Latin letters belong: a symbol font by its character map,
 // or a PostScript font whose glyph names say that its "A" is something else (URW's D050000L maps
@@ -236,7 +269,10 @@ FontSource sourceOf(const Candidate& candidate) {
 // fonts have a symbol character map.
 bool drawsOtherSignsForLatin(const Candidate& candidate) {
     FcBool symbol = FcFalse;
-    if (FcPatternGetBool(candidate.pattern, FC_SYMBOL, 0, &symbol) == FcResultMatch && symbol) return true;
+    if (candidate.pattern != nullptr && FcPatternGetBool(candidate.pattern, FC_SYMBOL, 0, &symbol) == FcResultMatch &&
+        symbol) {
+        return true;
+    }
     FT_Face face = candidate.face.get();
     if (face->charmap != nullptr && face->charmap->encoding == FT_ENCODING_MS_SYMBOL) return true;
     const char* format = FT_Get_Font_Format(face);
@@ -255,13 +291,14 @@ bool drawsOtherSignsForLatin(const Candidate& candidate) {
 bool openCandidate(const OpenFont& font, Candidate& candidate, std::string* problem = nullptr) {
     if (candidate.tried) return candidate.face != nullptr;
     candidate.tried = true;
-    const FontSource source = sourceOf(candidate);
+    const FontSource& source = sourceOf(candidate);
     const auto unusable = [problem](const std::string& why) {
         if (problem != nullptr) *problem = why;
         return false;
     };
     FcBool scalable = FcTrue;
-    if (FcPatternGetBool(candidate.pattern, FC_SCALABLE, 0, &scalable) == FcResultMatch && !scalable) {
+    if (candidate.pattern != nullptr && FcPatternGetBool(candidate.pattern, FC_SCALABLE, 0, &scalable) == FcResultMatch &&
+        !scalable) {
         return unusable(source.file + " is not scalable");
     }
     if (source.file.empty()) return unusable("fontconfig named a font without a file");
@@ -283,6 +320,7 @@ bool openCandidate(const OpenFont& font, Candidate& candidate, std::string* prob
 // the face itself), kNoFont where none does. Latin-1's characters other than the spaces are
 // never taken from a font that draws other signs for them.
 int chooseFont(OpenFont& font, char32_t c) {
+    if (!holdList(font)) return kNoFont;
     for (size_t i = 0; i < font.candidates.size(); ++i) {
         Candidate& candidate = font.candidates[i];
         if (candidate.tried && !candidate.face) continue;
@@ -410,7 +448,7 @@ FT_Error useSize(Candidate& candidate, FT_UInt pixels) {
 
 // How far the hinted glyphs of printable ASCII reach above and below the baseline at the pixel
 // size, in whole pixels as they are rendered (the outline's box rounded outward), each from the
-// font that draws it. Hinting a TrueType glyph costs ten times loading its outline as drawn, and
+// font that draws it (so the first line also chooses their fonts, and notes those none has). Hinting a TrueType glyph costs ten times loading its outline as drawn, and
 // moves its box's edges by at most two pixels (the worst of DejaVu, Liberation, Noto and Droid
 // at 13 to 52 pixels), so a TrueType glyph is hinted only where its plain outline comes within
 // three pixels of the line's edge found so far.
@@ -435,7 +473,7 @@ Reach latinReach(OpenFont& font, FT_UInt pixels, Reach reach) {
         return true;
     };
     for (char32_t c = kFirstLatin + 1; c <= kLastLatin; ++c) {
-        const int chosen = fontFor(font, c, false);
+        const int chosen = fontFor(font, c);
         if (chosen == kNoFont) continue;
         Candidate& candidate = font.candidates[static_cast<size_t>(chosen)];
         FT_Face face = candidate.face.get();
@@ -602,6 +640,8 @@ bool openFont(std::string* error) {
         return fail("cannot open a font: " + sourceOf(font.candidates[static_cast<size_t>(font.first)]).file +
                     " has no " + std::to_string(kPixelsPerEm) + "-pixel size: " + describe(failed));
     }
+    for (char32_t c = kFirstLatin; c <= kLastLatin; ++c) fontFor(font, c);  // the line chose most
+    releaseList(font);
     g_font = std::move(font);
     return true;
 }
