@@ -64,6 +64,19 @@ void sortedList() {
     FcConfigDestroy(config);
 }
 
+// The same list trimmed to the fonts that add characters: every font's set merged at start.
+void trimmedList() {
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    FcPattern* pattern = sansSerif(config, true);
+    FcResult result = FcResultNoMatch;
+    FcCharSet* covered = nullptr;
+    FcFontSet* sorted = FcFontSort(config, pattern, FcTrue, &covered, &result);
+    if (sorted != nullptr) FcFontSetDestroy(sorted);
+    if (covered != nullptr) FcCharSetDestroy(covered);
+    FcPatternDestroy(pattern);
+    FcConfigDestroy(config);
+}
+
 // The font as it was opened before: the best match's face at 13 pixels, the labels measured
 // with its glyphs alone.
 void matchedFaceAndLabels() {
@@ -109,6 +122,7 @@ struct Way {
 const Way kWays[] = {
     {"FcFontMatch", bestMatch},
     {"FcFontSort + charset", sortedList},
+    {"FcFontSort trimmed", trimmedList},
     {"before: match, face, labels", matchedFaceAndLabels},
     {"now: openFont, line, labels", openedFontAndLabels},
 };
@@ -172,7 +186,7 @@ int main(int argc, char** argv) {
         const auto [low, high] = std::minmax_element(times[way].begin(), times[way].end());
         std::printf("  %-30s %8.0f us  (%.0f-%.0f)\n", kWays[way].name, median(times[way]), *low, *high);
     }
-    std::printf("  sort / match: %.2f; now / before: %.2f\n", median(times[1]) / median(times[0]),
-                median(times[3]) / median(times[2]));
+    std::printf("  sort / match: %.2f; trimmed / match: %.2f; now / before: %.2f\n", median(times[1]) / median(times[0]),
+                median(times[2]) / median(times[0]), median(times[4]) / median(times[3]));
     return 0;
 }
