@@ -109,8 +109,7 @@ struct OpenFont {
     std::array<int, 128> asciiChoice{};        // candidate by character; kNotChosen until met
     std::unordered_map<char32_t, int> choice;  // the same for the other characters
     std::vector<Line> lines;                   // by pixel size, made when first asked for
-    std::vector<char32_t> missing;             // characters no font has, met while laying out
-    bool reportedAny = false;                  // whether a line has named missing characters
+    std::vector<char32_t> missing;             // characters no font has, not named yet
 };
 std::optional<OpenFont> g_font;
 
@@ -389,15 +388,11 @@ std::string utf8(char32_t c) {
 
 // Names on one line of standard error the characters just met that no installed font has.
 // Each character is named once while the font is open (a run opens it once), however often it
-// is drawn. The first line also names every character of printable ASCII that no font has, the
-// alphabet of the toolkit's texts, so that a machine without Latin letters hears of them once
-// rather than label by label.
+// is drawn. Printable ASCII, the alphabet of the toolkit's texts, is looked up when the font
+// opens, so the first line names all of it that no font has: a machine without Latin letters
+// hears of them once rather than label by label.
 void reportMissing(OpenFont& font) {
     if (font.missing.empty()) return;
-    if (!font.reportedAny) {
-        font.reportedAny = true;
-        for (char32_t c = kFirstLatin; c <= kLastLatin; ++c) fontFor(font, c);
-    }
     std::vector<char32_t>& missing = font.missing;
     std::sort(missing.begin(), missing.end());
     missing.erase(std::unique(missing.begin(), missing.end()), missing.end());
@@ -640,7 +635,9 @@ bool openFont(std::string* error) {
         return fail("cannot open a font: " + sourceOf(font.candidates[static_cast<size_t>(font.first)]).file +
                     " has no " + std::to_string(kPixelsPerEm) + "-pixel size: " + describe(failed));
     }
-    for (char32_t c = kFirstLatin; c <= kLastLatin; ++c) fontFor(font, c);  // the line chose most
+    // Every printable ASCII character's font is chosen (the line chose most), so that the list
+    // can go; those that no font has are named with the first text drawn.
+    for (char32_t c = kFirstLatin; c <= kLastLatin; ++c) fontFor(font, c);
     releaseList(font);
     g_font = std::move(font);
     return true;
