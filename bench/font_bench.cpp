@@ -23,8 +23,8 @@
 
 namespace {
 
-const char* const kLabels[] = {"New Game",    "Reset Stats", "Player X: 0", "Player O: 0",
-                               "Turn:",       "About",       "Quit Program"};
+const char* const kLabels[] = {"New Game", "Reset Stats", "Player X: 0", "Player O: 0",
+                               "Turn:",    "About",       "Quit Program"};
 
 // Fontconfig's configuration and a sans-serif pattern as the font builds it.
 FcPattern* sansSerif(FcConfig* config, bool withLatin) {
@@ -92,7 +92,8 @@ void matchedFaceAndLabels() {
     if (FT_New_Face(library, reinterpret_cast<const char*>(file), 0, &face) == 0) {
         FT_Set_Pixel_Sizes(face, 0, 13);
         for (const char* label : kLabels) {
-            for (const char* c = label; *c != '\0'; ++c) FT_Load_Char(face, static_cast<FT_ULong>(*c), FT_LOAD_DEFAULT);
+            for (const char* c = label; *c != '\0'; ++c)
+                FT_Load_Char(face, static_cast<FT_ULong>(*c), FT_LOAD_DEFAULT);
         }
         FT_Done_Face(face);
     }
@@ -171,7 +172,8 @@ double median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], "--once") == 0) return runOnce(static_cast<size_t>(std::atoi(argv[2])));
+    if (argc == 3 && std::strcmp(argv[1], "--once") == 0)
+        return runOnce(static_cast<size_t>(std::atoi(argv[2])));
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
     std::vector<std::vector<double>> times(kWayCount);
     for (int round = 0; round < rounds; ++round) {
@@ -186,7 +188,8 @@ int main(int argc, char** argv) {
         const auto [low, high] = std::minmax_element(times[way].begin(), times[way].end());
         std::printf("  %-30s %8.0f us  (%.0f-%.0f)\n", kWays[way].name, median(times[way]), *low, *high);
     }
-    std::printf("  sort / match: %.2f; trimmed / match: %.2f; now / before: %.2f\n", median(times[1]) / median(times[0]),
-                median(times[2]) / median(times[0]), median(times[4]) / median(times[3]));
+    std::printf("  sort / match: %.2f; trimmed / match: %.2f; now / before: %.2f\n",
+                median(times[1]) / median(times[0]), median(times[2]) / median(times[0]),
+                median(times[4]) / median(times[3]));
     return 0;
 }

@@ -103,7 +103,7 @@ struct OpenFont {
     LibraryPtr library;
     ConfigPtr config;
     FontSetPtr sorted;
-    bool listLost = false;  // read again, and not as it was: no more choices
+    bool listLost = false;                     // read again, and not as it was: no more choices
     std::vector<Candidate> candidates;         // as sorted
     int first = 0;                             // the font of the Latin letters, which sets the line
     std::array<int, 128> asciiChoice{};        // candidate by character; kNotChosen until met
@@ -161,7 +161,9 @@ bool sortSansSerif(OpenFont& font) {
             source.file = reinterpret_cast<const char*>(file);
         }
         int index = 0;
-        if (FcPatternGetInteger(listed, FC_INDEX, 0, &index) == FcResultMatch && index >= 0) source.index = index;
+        if (FcPatternGetInteger(listed, FC_INDEX, 0, &index) == FcResultMatch && index >= 0) {
+            source.index = index;
+        }
         Candidate& candidate = font.candidates[i];
         if (first) {
             candidate.source = source;
@@ -268,8 +270,8 @@ const FontSource& sourceOf(const Candidate& candidate) { return candidate.source
 // fonts have a symbol character map.
 bool drawsOtherSignsForLatin(const Candidate& candidate) {
     FcBool symbol = FcFalse;
-    if (candidate.pattern != nullptr && FcPatternGetBool(candidate.pattern, FC_SYMBOL, 0, &symbol) == FcResultMatch &&
-        symbol) {
+    if (candidate.pattern != nullptr &&
+        FcPatternGetBool(candidate.pattern, FC_SYMBOL, 0, &symbol) == FcResultMatch && symbol) {
         return true;
     }
     FT_Face face = candidate.face.get();
@@ -296,8 +298,8 @@ bool openCandidate(const OpenFont& font, Candidate& candidate, std::string* prob
         return false;
     };
     FcBool scalable = FcTrue;
-    if (candidate.pattern != nullptr && FcPatternGetBool(candidate.pattern, FC_SCALABLE, 0, &scalable) == FcResultMatch &&
-        !scalable) {
+    if (candidate.pattern != nullptr &&
+        FcPatternGetBool(candidate.pattern, FC_SCALABLE, 0, &scalable) == FcResultMatch && !scalable) {
         return unusable(source.file + " is not scalable");
     }
     if (source.file.empty()) return unusable("fontconfig named a font without a file");
@@ -329,7 +331,8 @@ int chooseFont(OpenFont& font, char32_t c) {
             continue;
         }
         const bool blank = c == U' ' || c == 0xA0;
-        if ((c <= 0xFF && !blank && candidate.remapsLatin) || FT_Get_Char_Index(candidate.face.get(), c) == 0) {
+        if ((c <= 0xFF && !blank && candidate.remapsLatin) ||
+            FT_Get_Char_Index(candidate.face.get(), c) == 0) {
             continue;
         }
         return static_cast<int>(i);
@@ -443,10 +446,11 @@ FT_Error useSize(Candidate& candidate, FT_UInt pixels) {
 
 // How far the hinted glyphs of printable ASCII reach above and below the baseline at the pixel
 // size, in whole pixels as they are rendered (the outline's box rounded outward), each from the
-// font that draws it (so the first line also chooses their fonts, and notes those none has). Hinting a TrueType glyph costs ten times loading its outline as drawn, and
-// moves its box's edges by at most two pixels (the worst of DejaVu, Liberation, Noto and Droid
-// at 13 to 52 pixels), so a TrueType glyph is hinted only where its plain outline comes within
-// three pixels of the line's edge found so far.
+// font that draws it (so the first line also chooses their fonts, and notes those none has).
+// Hinting a TrueType glyph costs ten times loading its outline as drawn, and moves its box's
+// edges by at most two pixels (the worst of DejaVu, Liberation, Noto and Droid at 13 to 52
+// pixels), so a TrueType glyph is hinted only where its plain outline comes within three pixels
+// of the line's edge found so far.
 struct Reach {
     int above = 0;
     int below = 0;
@@ -629,7 +633,8 @@ bool openFont(std::string* error) {
         }
     }
     if (font.first == kNoFont) {
-        return fail("cannot open a font: " + (problem.empty() ? "fontconfig found no usable sans-serif font" : problem));
+        return fail("cannot open a font: " +
+                    (problem.empty() ? "fontconfig found no usable sans-serif font" : problem));
     }
     if (FT_Error failed = 0; !lineAt(font, kPixelsPerEm, &failed)) {
         return fail("cannot open a font: " + sourceOf(font.candidates[static_cast<size_t>(font.first)]).file +

@@ -80,8 +80,9 @@ const fs::path& localesWith(const std::string& locale) {
     static const TempFolder folder("pellmark-locales");
     const size_t dot = locale.find('.');
     if (locale != "C" && !fs::exists(folder.path() / locale)) {
-        const std::string command = "localedef -c -i " + locale.substr(0, dot) + " -f " + locale.substr(dot + 1) +
-                                    " '" + (folder.path() / locale).string() + "' >/dev/null 2>&1";
+        const std::string command = "localedef -c -i " + locale.substr(0, dot) + " -f " +
+                                    locale.substr(dot + 1) + " '" + (folder.path() / locale).string() +
+                                    "' >/dev/null 2>&1";
         [[maybe_unused]] const int status = std::system(command.c_str());
     }
     return folder.path();
@@ -157,7 +158,8 @@ public:
         // The machine's caches where they are current; others are written here.
         out << "  <cachedir>" << (folder_.path() / "cache").string() << "</cachedir>\n";
         out << "  <cachedir>/var/cache/fontconfig</cachedir>\n";
-        for (const fs::path& rule : systemRules()) out << "  <include ignore_missing=\"yes\">" << rule.string() << "</include>\n";
+        for (const fs::path& rule : systemRules())
+            out << "  <include ignore_missing=\"yes\">" << rule.string() << "</include>\n";
         out << "</fontconfig>\n";
     }
     ~InstalledFonts() {
@@ -269,7 +271,8 @@ Canvas drawnByTheFonts(const std::string& text, int pixels, Glyphs& glyphs, int 
         const int y0 = baseline - face->glyph->bitmap_top;
         for (int row = 0; row < static_cast<int>(bitmap.rows); ++row) {
             for (int column = 0; column < static_cast<int>(bitmap.width); ++column) {
-                uint8_t& pixel = canvas.coverage[static_cast<size_t>((y0 + row) * canvas.width + x0 + column)];
+                uint8_t& pixel =
+                    canvas.coverage[static_cast<size_t>((y0 + row) * canvas.width + x0 + column)];
                 pixel = std::max(pixel, bitmap.buffer[row * bitmap.pitch + column]);
             }
         }
@@ -293,7 +296,8 @@ std::optional<Placed> place(const TextImage& image, const Canvas& reference, int
         bool same = true;
         for (int y = 0; y < image.height && same; ++y) {
             for (int x = 0; x < image.width && same; ++x) {
-                same = image.coverage[static_cast<size_t>(y * image.width + x)] == reference.at(margin + x, top + y);
+                same = image.coverage[static_cast<size_t>(y * image.width + x)] ==
+                       reference.at(margin + x, top + y);
             }
         }
         if (!same) continue;
@@ -318,7 +322,8 @@ std::optional<Placed> place(const TextImage& image, const Canvas& reference, int
 // The name a font gives the glyph of a Latin letter, where it names its glyphs.
 std::string glyphName(FT_Face face, char32_t c) {
     char name[32] = "";
-    if (!FT_HAS_GLYPH_NAMES(face) || FT_Get_Glyph_Name(face, FT_Get_Char_Index(face, c), name, sizeof name) != 0) {
+    if (!FT_HAS_GLYPH_NAMES(face) ||
+        FT_Get_Glyph_Name(face, FT_Get_Char_Index(face, c), name, sizeof name) != 0) {
         return "";
     }
     return name;
@@ -330,7 +335,8 @@ TEST_P(FontSets, EveryLabelIsDrawnWholeFromAFontThatHasItsLetters) {
     const FontSet& set = GetParam();
     std::vector<std::string> folders;
     for (const char* folder : set.folders) {
-        ASSERT_TRUE(fs::is_directory(folder)) << folder << " is missing: scripts/packages.sh installs its package";
+        ASSERT_TRUE(fs::is_directory(folder))
+            << folder << " is missing: scripts/packages.sh installs its package";
         folders.emplace_back(folder);
     }
     const InstalledFonts installed(folders, set.locale);
@@ -340,7 +346,8 @@ TEST_P(FontSets, EveryLabelIsDrawnWholeFromAFontThatHasItsLetters) {
     }
     if (set.favouriteFile != nullptr) {
         // The set is the one that used to draw boxes: fontconfig's best match lacks Latin letters.
-        ASSERT_NE(bestMatchForSansSerif().find(set.favouriteFile), std::string::npos) << bestMatchForSansSerif();
+        ASSERT_NE(bestMatchForSansSerif().find(set.favouriteFile), std::string::npos)
+            << bestMatchForSansSerif();
     }
 
     std::string error;
@@ -397,7 +404,9 @@ TEST_P(FontSets, EveryLabelIsDrawnWholeFromAFontThatHasItsLetters) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, FontSets, ::testing::ValuesIn(kSets),
-                         [](const ::testing::TestParamInfo<FontSet>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<FontSet>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // A folder holding only a symbol font (URW's dingbats, which its character map puts where the
 // ASCII letters belong): the letters are not drawn as dingbats but named missing, in one line
