@@ -110,8 +110,12 @@ struct FontSet {
     std::vector<const char*> folders;
     const char* locale;
     const char* latinFile;
-    const char* favouriteFile;  // the plain best match for sans-serif there, where it matters
+    const char* favouriteFile = nullptr;  // the plain best match for sans-serif, where it matters
+    const char* script = nullptr;         // text that the favourite draws itself
+    const char* rule = nullptr;           // a rule of the machine's own before the system's
 };
+
+constexpr const char* kKanaAndHanzi = "\u30B2\u30FC\u30E0\u6E38\u620F";
 
 const FontSet kSets[] = {
     {"DejaVu", {"/usr/share/fonts/truetype/dejavu"}, "C", "/DejaVuSans.ttf", nullptr},
@@ -125,17 +129,30 @@ const FontSet kSets[] = {
      {"/usr/share/fonts/truetype/droid", "/usr/share/fonts/truetype/dejavu"},
      "ja_JP.UTF-8",
      "/DejaVuSans.ttf",
-     "/DroidSansFallbackFull.ttf"},
+     "/DroidSansFallbackFull.ttf",
+     kKanaAndHanzi},
     {"DroidFirstInChinese",
      {"/usr/share/fonts/truetype/droid", "/usr/share/fonts/truetype/noto"},
      "zh_CN.UTF-8",
      "/NotoSans-Regular.ttf",
-     "/DroidSansFallbackFull.ttf"},
+     "/DroidSansFallbackFull.ttf",
+     kKanaAndHanzi},
     {"DroidFirstWithUrw",
      {"/usr/share/fonts/truetype/droid", "/usr/share/fonts/opentype/urw-base35"},
      "ja_JP.UTF-8",
      "/NimbusSans-Regular.otf",
-     "/DroidSansFallbackFull.ttf"},
+     "/DroidSansFallbackFull.ttf",
+     kKanaAndHanzi},
+    // A machine whose own rule puts URW's dingbats first for every family: its character map
+    // claims the ASCII letters, but it draws dingbats there.
+    {"DingbatsFirst",
+     {"/usr/share/fonts/opentype/urw-base35", "/usr/share/fonts/truetype/dejavu"},
+     "C",
+     "/DejaVuSans.ttf",
+     "/D050000L.otf",
+     nullptr,
+     "<match target=\"pattern\"><edit name=\"family\" mode=\"prepend\" binding=\"strong\">"
+     "<string>D050000L</string></edit></match>"},
 };
 
 // A private fontconfig configuration offering only the given folders under the system's rules,
@@ -143,7 +160,7 @@ const FontSet kSets[] = {
 // since it keeps the languages it read from the locale for the rest of the process.
 class InstalledFonts {
 public:
-    InstalledFonts(const std::vector<std::string>& folders, const char* locale)
+    InstalledFonts(const std::vector<std::string>& folders, const char* locale, const char* rule = nullptr)
         : folder_("pellmark-fonts"),
           file_(folder_.path() / "fonts.conf"),
           config_("FONTCONFIG_FILE", file_.c_str()),
@@ -158,6 +175,7 @@ public:
         // The machine's caches where they are current; others are written here.
         out << "  <cachedir>" << (folder_.path() / "cache").string() << "</cachedir>\n";
         out << "  <cachedir>/var/cache/fontconfig</cachedir>\n";
+        if (rule != nullptr) out << "  " << rule << "\n";
         for (const fs::path& rule : systemRules())
             out << "  <include ignore_missing=\"yes\">" << rule.string() << "</include>\n";
         out << "</fontconfig>\n";
@@ -339,7 +357,7 @@ TEST_P(FontSets, EveryLabelIsDrawnWholeFromAFontThatHasItsLetters) {
             << folder << " is missing: scripts/packages.sh installs its package";
         folders.emplace_back(folder);
     }
-    const InstalledFonts installed(folders, set.locale);
+    const InstalledFonts installed(folders, set.locale, set.rule);
     if (std::strcmp(set.locale, "C") != 0) {
         ASSERT_NE(std::setlocale(LC_ALL, ""), nullptr) << set.locale << " was not built";
         std::setlocale(LC_ALL, "C");
@@ -392,13 +410,13 @@ TEST_P(FontSets, EveryLabelIsDrawnWholeFromAFontThatHasItsLetters) {
     // Every character has a font: nothing is named missing.
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 
-    if (set.favouriteFile != nullptr) {
+    if (set.script != nullptr) {
         // Beside the Latin letters, the language's own characters still come from the font that
         // has them, on the same line.
-        for (const char32_t c : codePoints("\u30B2\u30FC\u30E0\u6E38\u620F")) {
+        for (const char32_t c : codePoints(set.script)) {
             EXPECT_NE(fontForCharacter(c).file.find(set.favouriteFile), std::string::npos);
         }
-        const TextImage mixed = renderText("Player X \u30B2\u30FC\u30E0");
+        const TextImage mixed = renderText(std::string("Player X ") + set.script);
         EXPECT_GT(mixed.width, textWidth("Player X "));
     }
 }
