@@ -9,6 +9,7 @@
 #include FT_SIZES_H
 #include FT_FONT_FORMATS_H
 #include <fontconfig/fontconfig.h>
+#include <malloc.h>
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -644,6 +645,9 @@ bool openFont(std::string* error) {
     // can go; those that no font has are named with the first text drawn.
     for (char32_t c = kFirstLatin; c <= kLastLatin; ++c) fontFor(font, c);
     releaseList(font);
+    // Sorting scored every installed font on the heap (about 130 KiB with Debian's Noto fonts),
+    // which stays resident once freed unless handed back; the best match needed no such room.
+    malloc_trim(0);
     g_font = std::move(font);
     return true;
 }
