@@ -5,7 +5,8 @@ BUILD_PACKAGES=(build-essential cmake pkg-config libxcb1-dev libxcb-shm0-dev lib
                 fonts-dejavu-core libdbus-1-dev)
 TEST_PACKAGES=(libgtest-dev googletest xvfb xdotool x11-utils x11-xserver-utils xtrace xfonts-base openbox weston xwayland sway kwin-wayland adwaita-icon-theme clang libclang-rt-14-dev
                desktop-file-utils lintian appstream man-db imagemagick valgrind g++-powerpc-linux-gnu gcc-powerpc-linux-gnu qemu-user
-               dbus-daemon dbus-bin at-spi2-core python3-pyatspi orca procps)
+               dbus-daemon dbus-bin at-spi2-core python3-pyatspi orca procps
+               locales fonts-liberation2 fonts-urw-base35 fonts-noto-core fonts-droid-fallback)
 # The page build (scripts/web.sh): Debian's Emscripten, what fetches and unpacks giflib's source, and
 # the compiler and zlib for the icon tool that draws the site's icons on this machine.
 WEB_PACKAGES=(emscripten cmake python3 patch xz-utils ca-certificates g++ zlib1g-dev)

@@ -227,6 +227,36 @@ TEST_F(FontTest, EmptyTextGivesEmptyImage) {
     EXPECT_EQ(textWidth(""), 0);
 }
 
+// A character that no installed font has (the tests offer only DejaVu, which has no kana) shows
+// as the font's box, and one line on standard error names it and the others missing beside it,
+// once: drawing or measuring it again says nothing more.
+TEST_F(FontTest, MissingCharactersAreNamedOnceOnStandardError) {
+    ::testing::internal::CaptureStderr();
+    const TextImage shown = renderText("a\u3042b\u30A2\u3042");
+    const std::string first = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(first.begin(), first.end(), '\n'), 1) << first;
+    EXPECT_EQ(first.rfind("pellmark: ", 0), 0u) << first;
+    EXPECT_NE(first.find("U+3042"), std::string::npos) << first;
+    EXPECT_NE(first.find("U+30A2"), std::string::npos) << first;
+    EXPECT_EQ(first.find("U+3042", first.find("U+3042") + 1), std::string::npos) << "named twice: " << first;
+    EXPECT_TRUE(fontForCharacter(U'\u3042').file.empty());
+    // Each missing character takes the room of a box and shows ink, as the font's box does.
+    EXPECT_GT(shown.width, textWidth("ab"));
+    const TextImage box = renderText("\u3042");
+    EXPECT_GT(box.width, 0);
+    EXPECT_TRUE(std::any_of(box.coverage.begin(), box.coverage.end(), [](uint8_t c) { return c > 200; }));
+
+    ::testing::internal::CaptureStderr();
+    renderText("\u3042");
+    textWidth("x\u30A2");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    // Characters the font has say nothing at all.
+    ::testing::internal::CaptureStderr();
+    renderText("Player X Wins! \u00E9\u2014");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_NE(fontForCharacter(U'A').file.find("DejaVuSans.ttf"), std::string::npos);
+}
+
 // Opening an open font opens nothing more (a second face would leak), and one close closes it.
 TEST_F(FontTest, OpeningAnOpenFontOpensNothingMore) {
     const TextImage before = renderText("Player O: 0");
