@@ -86,11 +86,16 @@ start_game "$game"
 mark=2
 for size in "300 120" "1000 700" "$width $height"; do
   xdotool windowsize "$win" $size
+  # A window made larger than its layout shows the layout centred; a smaller one its top left.
+  read -r w h <<< "$size"
+  origin_x=$(( w > width ? (w - width) / 2 : 0 ))
+  origin_y=$(( h > height ? (h - height) / 2 : 0 ))
   play 0 "$mark" 2
   kill -0 "$game_pid" 2>/dev/null || fail "the game ended when its window was resized to $size"
   play 1 "$mark" 1
   mark=$((mark + 1))
 done
+origin_x=0 origin_y=0
 quit_game
 
 # --- A click that makes the window active acts as well --------------------------------------

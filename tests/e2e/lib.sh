@@ -10,8 +10,10 @@ set -euo pipefail
 # points times the window's scale, each edge rounded to the nearest pixel (set scale=N for a
 # game drawn at N pixels per point, or units=U for one drawn at U/120).
 pt() { echo $(( ($1 * ${units:-$((${scale:-1} * 120))} + 60) / 120 )); }
-cell_left() { pt $((8 + ($1 - 1) * 34)); }   # column 1..15
-cell_top() { pt $((8 + $1 * 34)); }          # row 0..12
+# origin_x, origin_y: where the layout starts in the window, where it is drawn centred in a
+# window made larger than it from outside.
+cell_left() { echo $(( ${origin_x:-0} + $(pt $((8 + ($1 - 1) * 34))) )); }   # column 1..15
+cell_top() { echo $(( ${origin_y:-0} + $(pt $((8 + $1 * 34))) )); }          # row 0..12
 cell_x() { echo $(($(cell_left "$1") + $(pt 16))); }
 cell_y() { echo $(($(cell_top "$1") + $(pt 16))); }
 # The middle of the side column, in a main window of the given width in pixels.

@@ -11,10 +11,13 @@ site=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 pids=()
+# Nothing here may end the clean-up early, nor decide the script's status.
 cleanup() {
-  local i
+  local status=$? i
+  set +e
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null; wait "${pids[i]}" 2>/dev/null; done
   rm -rf "$work"
+  exit "$status"
 }
 trap cleanup EXIT
 fail() {
