@@ -156,7 +156,7 @@ void AtspiServer::writeReference(MessageWriter& out, Node node) {
 
 void AtspiServer::writeNullReference(MessageWriter& out) { out.reference("", kNullPath); }
 
-Node AtspiServer::activeFrame() const { return openOrder.empty() ? nullptr : openOrder.back(); }
+Node AtspiServer::activeFrame() const { return openOrder.empty() || away ? nullptr : openOrder.back(); }
 
 Rect AtspiServer::extents(Node node, uint32_t coordinates) {
     Rect box = boxInWindow(node);
@@ -197,7 +197,7 @@ DBusMessage* AtspiServer::answer(DBusMessage* call, Node node, const std::string
         } else if (member == "GetIndexInParent") {
             out.int32(indexInParent(node));
         } else if (member == "GetRelationSet") {
-            MessageWriter none(out, DBUS_TYPE_ARRAY, "(ua(so))");
+            writeRelations(out, node);
         } else if (member == "GetRole") {
             out.uint32(roleOf(node));
         } else if (member == "GetRoleName" || member == "GetLocalizedRoleName") {
@@ -335,7 +335,7 @@ DBusMessage* AtspiServer::answerItems(DBusMessage* call) {
         spokenNames[node] = name;
         item.string(name);
         item.uint32(roleOf(node));
-        item.string("");
+        item.string(descriptionOf(node));
         const uint64_t states = statesOf(node, activeFrame(), focused);
         MessageWriter halves(item, DBUS_TYPE_ARRAY, "u");
         halves.uint32(static_cast<uint32_t>(states));
@@ -359,7 +359,9 @@ bool AtspiServer::writeProperty(MessageWriter& out, Node node, const std::string
             const std::string name = nameOf(node);
             spokenNames[node] = name;
             string(name);
-        } else if (property == "Description" || property == "HelpText" || property == "AccessibleId") {
+        } else if (property == "Description") {
+            string(descriptionOf(node));
+        } else if (property == "HelpText" || property == "AccessibleId") {
             string("");
         } else if (property == "Locale") {
             string("C");
@@ -499,8 +501,11 @@ void AtspiServer::windowOpened(WindowObject* window) {
          [&](MessageWriter& v) { writeReference(v, window); });
     emit(window, kEventWindow, "Create", "", 0, 0, "s", [&](MessageWriter& v) { v.string(window->title); });
     emit(window, kEventObject, "StateChanged", "showing", 1, 0, "i", [](MessageWriter& v) { v.int32(0); });
+    away = false;
     if (before && before != window) emitActivation(before, false);
     emitActivation(window, true);
+    // A dialog takes the attention, so that it is read when it opens, whatever opened it.
+    if (window->dialog()) focus(window);
 }
 
 void AtspiServer::windowClosing(WindowObject* window) {
@@ -512,7 +517,14 @@ void AtspiServer::windowClosing(WindowObject* window) {
     emit(nullptr, kEventObject, "ChildrenChanged", "remove", index, 0, "(so)",
          [&](MessageWriter& v) { writeReference(v, window); });
     std::erase(openOrder, window);
-    if (wasActive && activeFrame()) emitActivation(static_cast<WindowObject*>(activeFrame()), true);
+    if (focused && frameOf(focused) == window) {
+        focusIn[window] = focused;
+        focused = nullptr;
+    }
+    if (wasActive && activeFrame()) {
+        emitActivation(static_cast<WindowObject*>(activeFrame()), true);
+        refocus(static_cast<WindowObject*>(activeFrame()));
+    }
 }
 
 void AtspiServer::gadgetChanged(Gadget* gadget) {
@@ -530,6 +542,11 @@ void AtspiServer::childAdded(LayoutGroup* group, Gadget* child) {
     rememberNames(child);
     emit(group, kEventObject, "ChildrenChanged", "add", indexInParent(child), 0, "(so)",
          [&](MessageWriter& v) { writeReference(v, child); });
+    // A dialog's text is its description: a new line changes it.
+    Node frame = frameOf(group);
+    if (auto* window = dynamic_cast<WindowObject*>(frame); window && window->dialog())
+        emit(frame, kEventObject, "PropertyChange", "accessible-description", 0, 0, "s",
+             [&](MessageWriter& v) { v.string(descriptionOf(frame)); });
 }
 
 void AtspiServer::childRemoved(LayoutGroup* group, Gadget* child, int index) {
@@ -540,8 +557,66 @@ void AtspiServer::childRemoved(LayoutGroup* group, Gadget* child, int index) {
 
 void AtspiServer::objectGone(Object* object) {
     if (focused == object) focused = nullptr;
+    std::erase_if(focusIn, [object](const auto& entry) {
+        return static_cast<Object*>(entry.first) == object || entry.second == object;
+    });
     paths.forget(object);
     spokenNames.erase(object);
     std::erase_if(openOrder,
                   [object](WindowObject* window) { return static_cast<Object*>(window) == object; });
+}
+
+void AtspiServer::writeRelations(MessageWriter& out, Node node) {
+    MessageWriter set(out, DBUS_TYPE_ARRAY, "(ua(so))");
+    for (const auto& [type, targets] : relationsOf(node)) {
+        MessageWriter relation(set, DBUS_TYPE_STRUCT, nullptr);
+        relation.uint32(type);
+        MessageWriter list(relation, DBUS_TYPE_ARRAY, "(so)");
+        for (Node target : targets) writeReference(list, target);
+    }
+}
+
+// A click by the pointer moves the attention as one through the action does.
+void AtspiServer::gadgetActivated(Gadget* gadget) {
+    if (clickable(gadget) && frameOpen(frameOf(gadget))) focus(gadget);
+}
+
+// The window that gains the keyboard focus is the active one; while none of the program's windows
+// has it (the player switched away), none is.
+void AtspiServer::windowFocused(WindowObject* window, bool gained) {
+    if (std::find(openOrder.begin(), openOrder.end(), window) == openOrder.end()) return;
+    if (!gained) {
+        if (window != activeFrame()) return;
+        emitActivation(window, false);
+        away = true;
+        return;
+    }
+    WindowObject* before = static_cast<WindowObject*>(activeFrame());
+    if (before == window) return;
+    std::erase(openOrder, window);
+    openOrder.push_back(window);
+    away = false;
+    if (before) emitActivation(before, false);
+    emitActivation(window, true);
+    refocus(window);
+}
+
+// The attention goes back to where it was in the window: the button last clicked there, or the
+// dialog itself.
+void AtspiServer::refocus(WindowObject* window) {
+    Node target = nullptr;
+    if (focused && frameOf(focused) == window) target = focused;
+    if (auto was = focusIn.find(window); !target && was != focusIn.end()) target = was->second;
+    if (!target && window->dialog()) target = window;
+    if (!target) return;
+    if (target == focused) {
+        emit(target, kEventObject, "StateChanged", "focused", 1, 0, "i", [](MessageWriter& v) { v.int32(0); });
+        return;
+    }
+    focus(target);
+}
+
+void AtspiServer::forwardKey(const DisplayEvent& key) {
+    if (!keys) keys = std::make_unique<KeyForwarder>(*bus);
+    keys->forward(key);
 }
