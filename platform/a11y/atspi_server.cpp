@@ -535,6 +535,13 @@ void AtspiServer::gadgetChanged(Gadget* gadget) {
     spokenNames[gadget] = name;
     emit(gadget, kEventObject, "PropertyChange", "accessible-name", 0, 0, "s",
          [&](MessageWriter& v) { v.string(name); });
+    // A screen reader's review keeps what it read of the window until its focus moves, or the
+    // caret of its focus does (Orca); a pointer's click does not count as a move there. So the
+    // focus says once, until the next key, that its place moved, and the review reads again.
+    if (!reviewTold && focused && frameOf(focused) == frameOf(gadget)) {
+        reviewTold = true;
+        emit(focused, kEventObject, "TextCaretMoved", "", 0, 0, "i", [](MessageWriter& v) { v.int32(0); });
+    }
 }
 
 void AtspiServer::childAdded(LayoutGroup* group, Gadget* child) {
@@ -617,6 +624,7 @@ void AtspiServer::refocus(WindowObject* window) {
 }
 
 void AtspiServer::forwardKey(const DisplayEvent& key) {
+    reviewTold = false;
     if (!keys) keys = std::make_unique<KeyForwarder>(*bus);
     keys->forward(key);
 }

@@ -65,10 +65,12 @@ void KeyForwarder::forward(const DisplayEvent& key) {
     {
         MessageWriter out(dbus, call);
         MessageWriter event(out, DBUS_TYPE_STRUCT, nullptr);
+        // The registry reads the code and the modifiers as signed 32-bit numbers, as at-spi2's
+        // own bridge writes them, and refuses the unsigned ones its interface file names.
         event.uint32(e.type);
         event.int32(e.id);
-        event.uint32(e.hardwareCode);
-        event.uint32(e.modifiers);
+        event.int32(static_cast<int32_t>(e.hardwareCode));
+        event.int32(static_cast<int32_t>(e.modifiers));
         event.int32(e.timestamp);
         event.string(e.text);
         event.boolean(e.isText);

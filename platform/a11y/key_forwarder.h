@@ -11,7 +11,8 @@
 
 namespace a11y {
 
-// AT-SPI's device event, the argument (uiuuisb) of NotifyListenersSync.
+// AT-SPI's device event, the argument of NotifyListenersSync: written (uiiiisb), as at-spi2-core's
+// bridge writes it and its registry reads it (the interface file's (uiuuisb) is refused).
 struct DeviceEvent {
     uint32_t type = 0;  // 0 pressed, 1 released
     int32_t id = 0;     // the keysym

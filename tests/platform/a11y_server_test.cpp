@@ -431,17 +431,17 @@ TEST_F(AtspiOnABus, KeysGoToTheRegistryAndOnlyUnconsumedOnesReachTheWindow) {
     };
     const Case cases[] = {
         {"the keypad's Home, a screen reader's review key, consumed",
-         keyEvent(DisplayEvent::Key, 79, 0xff95, 0x10, ""), true, "(uiuuisb): 0 65429 79 16 1234 'KP_Home' 1", false},
+         keyEvent(DisplayEvent::Key, 79, 0xff95, 0x10, ""), true, "(uiiiisb): 0 65429 79 16 1234 'KP_Home' 1", false},
         {"its release, consumed", keyEvent(DisplayEvent::KeyUp, 79, 0xff95, 0x10, ""), true,
-         "(uiuuisb): 1 65429 79 16 1234 'KP_Home' 1", false},
+         "(uiiiisb): 1 65429 79 16 1234 'KP_Home' 1", false},
         {"a letter, not consumed", keyEvent(DisplayEvent::Key, 38, 'a', 0, "a"), false,
-         "(uiuuisb): 0 97 38 0 1234 'a' 1", true},
+         "(uiiiisb): 0 97 38 0 1234 'a' 1", true},
         {"Insert with Shift, not consumed", keyEvent(DisplayEvent::Key, 118, 0xff63, 1, ""), false,
-         "(uiuuisb): 0 65379 118 1 1234 'Insert' 1", true},
+         "(uiiiisb): 0 65379 118 1 1234 'Insert' 1", true},
         {"Control+Return", keyEvent(DisplayEvent::Key, 36, 0xff0d, 4, "\r"), false,
-         "(uiuuisb): 0 65293 36 4 1234 '\r' 0", true},
+         "(uiiiisb): 0 65293 36 4 1234 '\r' 0", true},
         {"a release, not consumed: the window has no use for it", keyEvent(DisplayEvent::KeyUp, 38, 'a', 0, "a"),
-         false, "(uiuuisb): 1 97 38 0 1234 'a' 1", false},
+         false, "(uiiiisb): 1 97 38 0 1234 'a' 1", false},
     };
     for (const Case& c : cases) {
         fake->consume = c.consume;
