@@ -226,6 +226,7 @@ struct SeatInput {
     PointerRoute route;
     uint32_t pressSerial = 0;  // of the last button press: what a move must show
     DisplayHandle keyboardWindow = 0;
+    uint32_t modifiers = 0;  // as the last modifiers event said, in X11's bits
 };
 
 class WaylandDisplay final : public Display {
@@ -937,21 +938,35 @@ private:
     // We read no key symbols: the raw codes are all the toolkit passes on.
     static void keymap(void*, wl_keyboard*, uint32_t, int32_t fd, uint32_t) { close(fd); }
 
+    // The keyboard's focus coming and going is the window's focus.
     static void keyboardEnter(void* data, wl_keyboard*, uint32_t, wl_surface* surface, wl_array*) {
         auto* s = static_cast<SeatInput*>(data);
         Window* w = s->display->windowOf(surface);
         s->keyboardWindow = w ? w->handle : 0;
+        if (w) s->display->queue_.push_back(news(DisplayEvent::FocusIn, w->handle));
     }
 
     static void keyboardLeave(void* data, wl_keyboard*, uint32_t, wl_surface*) {
-        static_cast<SeatInput*>(data)->keyboardWindow = 0;
+        auto* s = static_cast<SeatInput*>(data);
+        if (s->display->find(s->keyboardWindow))
+            s->display->queue_.push_back(news(DisplayEvent::FocusOut, s->keyboardWindow));
+        s->keyboardWindow = 0;
     }
 
-    static void key(void* data, wl_keyboard*, uint32_t, uint32_t, uint32_t code, uint32_t state) {
+    static void keyModifiers(void* data, wl_keyboard*, uint32_t, uint32_t depressed, uint32_t latched,
+                             uint32_t locked, uint32_t group) {
+        static_cast<SeatInput*>(data)->modifiers = waylandModifiers(depressed, latched, locked, group);
+    }
+
+    // Presses and releases with their code, time and modifiers; no keysyms (the keymap is not read).
+    static void key(void* data, wl_keyboard*, uint32_t, uint32_t time, uint32_t code, uint32_t state) {
         auto* s = static_cast<SeatInput*>(data);
-        if (state != WL_KEYBOARD_KEY_STATE_PRESSED || !s->display->find(s->keyboardWindow)) return;
-        DisplayEvent event = news(DisplayEvent::Key, s->keyboardWindow);
+        if (!s->display->find(s->keyboardWindow)) return;
+        const bool down = state == WL_KEYBOARD_KEY_STATE_PRESSED;
+        DisplayEvent event = news(down ? DisplayEvent::Key : DisplayEvent::KeyUp, s->keyboardWindow);
         event.key = toolkitKey(code);
+        event.modifiers = s->modifiers;
+        event.time = time;
         s->display->queue_.push_back(event);
     }
 
@@ -998,10 +1013,10 @@ private:
                                                           .axis_discrete = ignore,
                                                           .axis_value120 = ignore};
     static constexpr wl_keyboard_listener kKeyboardListener{.keymap = keymap,
-                                                            .enter = keyboardEnter,
-                                                            .leave = keyboardLeave,
+                                                            .enter = guarded<keyboardEnter>,
+                                                            .leave = guarded<keyboardLeave>,
                                                             .key = guarded<key>,
-                                                            .modifiers = ignore,
+                                                            .modifiers = guarded<keyModifiers>,
                                                             .repeat_info = ignore};
     static constexpr xdg_wm_base_listener kWmBaseListener{
         .ping = [](void*, xdg_wm_base* base, uint32_t serial) { xdg_wm_base_pong(base, serial); }};

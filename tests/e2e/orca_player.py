@@ -63,7 +63,16 @@ def press(key, step, longest=3.0):
     offset, _ = speech_since(offset)
     keys += 1
     counts[step] = counts.get(step, 0) + 1
-    subprocess.run(["xdotool", "key", key], check=True)
+    if key == "alt+Tab":
+        # The window manager cycles while Alt is held and switches when it comes up: held
+        # long enough for it to see both.
+        subprocess.run(["xdotool", "keydown", "alt"], check=True)
+        time.sleep(0.2)
+        subprocess.run(["xdotool", "key", "Tab"], check=True)
+        time.sleep(0.2)
+        subprocess.run(["xdotool", "keyup", "alt"], check=True)
+    else:
+        subprocess.run(["xdotool", "key", key], check=True)
     said = listen(longest)
     print(f"[{step}] {key}: {said!r}", flush=True)
     return said
