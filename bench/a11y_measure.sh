@@ -5,6 +5,9 @@
 #     GTK game from Debian (four-in-a-row, through GTK's own bridge), per object too;
 #   - a cell's action to its name-change event, over a match won through the actions;
 #   - CPU ticks and wake-ups (voluntary context switches) of the idle game over 10 seconds;
+#   - a key's trip: from xdotool's key command (one xdotool, reading commands) to the game's
+#     NotifyListenersSync on the accessibility bus, as dbus-monitor stamps its arrival there
+#     (an upper bound of the trip from the display's event to the bus call);
 #   - with PELLMARK_BEFORE naming the build folder of an earlier commit (made with the same
 #     options, say in a git worktree), first, with accessibility off in the same session: the
 #     time from exec to the first viewable window and the resident memory 2 s after it, of both
@@ -102,3 +105,42 @@ ticks=$(cpu_ticks "$game_pid")
 wakes=$(switches)
 sleep 10
 echo "idle 10 s: $(( $(cpu_ticks "$game_pid") - ticks )) ticks, $(( $(switches) - wakes )) wake-ups"
+
+# A key's trip to the registry: the pointer over the board, so that the keys go to it.
+a11y_address=$(dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress |
+  sed -n 's/^ *string "\(.*\)"$/\1/p')
+xdotool mousemove --window "$win" 20 20
+/usr/bin/python3 - "$a11y_address" "$((rounds * 5))" <<'PYTHON'
+import select, subprocess, sys, time
+address, count = sys.argv[1], int(sys.argv[2])
+monitor = subprocess.Popen(["dbus-monitor", "--address", address, "member='NotifyListenersSync'"],
+                           stdout=subprocess.PIPE, text=True, bufsize=1)
+time.sleep(1)
+keys = subprocess.Popen(["xdotool", "-"], stdin=subprocess.PIPE, text=True, bufsize=1)
+def next_call(limit):
+    end = time.time() + limit
+    while time.time() < end:
+        ready, _, _ = select.select([monitor.stdout], [], [], 0.1)
+        if ready:
+            line = monitor.stdout.readline()
+            if "member=NotifyListenersSync" in line:
+                return float(line.split("time=")[1].split()[0])
+    return None
+trips = []
+for _ in range(count):
+    sent = time.time()
+    keys.stdin.write("key a\n")
+    arrived = next_call(2)        # the press
+    next_call(2)                  # its release
+    if arrived:
+        trips.append((arrived - sent) * 1000)
+    time.sleep(0.1)
+keys.stdin.close()
+monitor.kill()
+trips.sort()
+if not trips:
+    print("key trip: no key reached the bus")
+else:
+    print(f"key trip: {len(trips)} keys, median {trips[len(trips) // 2]:.2f} ms, max {trips[-1]:.2f} ms"
+          " (target <= 5 ms median)")
+PYTHON

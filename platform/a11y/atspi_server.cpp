@@ -509,6 +509,7 @@ void AtspiServer::windowOpened(WindowObject* window) {
 }
 
 void AtspiServer::windowClosing(WindowObject* window) {
+    std::erase(hadFocus, window);
     const bool wasActive = window == activeFrame();
     const int index = indexInParent(window);
     if (wasActive) emitActivation(window, false);
@@ -571,6 +572,8 @@ void AtspiServer::objectGone(Object* object) {
     spokenNames.erase(object);
     std::erase_if(openOrder,
                   [object](WindowObject* window) { return static_cast<Object*>(window) == object; });
+    std::erase_if(hadFocus,
+                  [object](WindowObject* window) { return static_cast<Object*>(window) == object; });
 }
 
 void AtspiServer::writeRelations(MessageWriter& out, Node node) {
@@ -599,7 +602,15 @@ void AtspiServer::windowFocused(WindowObject* window, bool gained) {
         return;
     }
     WindowObject* before = static_cast<WindowObject*>(activeFrame());
+    const bool firstTime = std::find(hadFocus.begin(), hadFocus.end(), window) == hadFocus.end();
+    if (firstTime) hadFocus.push_back(window);
     if (before == window) return;
+    // A window manager that focuses on a press may hand the focus back to the window clicked
+    // after the dialog that click opened has taken it: the dialog in front stays the active
+    // window until it has had the focus itself, so that it is read.
+    if (before && before->dialog() && !away &&
+        std::find(hadFocus.begin(), hadFocus.end(), before) == hadFocus.end())
+        return;
     std::erase(openOrder, window);
     openOrder.push_back(window);
     away = false;

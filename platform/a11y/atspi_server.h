@@ -55,6 +55,7 @@ private:
     a11y::Node focused = nullptr;  // the button last clicked, or the dialog that last opened
     std::map<WindowObject*, a11y::Node> focusIn;  // where each window's attention was last
     bool away = false;  // the keyboard focus left the program's windows
+    std::vector<WindowObject*> hadFocus;  // open windows that have had the keyboard focus
     bool reviewTold = false;  // the review was told of a change since the last key
     DBusPendingCall* embedding = nullptr;  // the registry's answer to Embed, until it comes
 
