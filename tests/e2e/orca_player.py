@@ -239,19 +239,6 @@ print(f"moves presented {moves} of {moves}")
 said = press("alt+F4", "result closed")
 print(f"after the result: {said!r}")
 
-# Alt+Tab to another window and back; where-am-I presents Pellmark.
-subprocess.Popen(["xmessage", "-center", "another window"])
-time.sleep(1.5)
-listen(longest=1.0)
-said = press("alt+Tab", "away and back")
-said = press("alt+Tab", "away and back")
-said = press("Insert+KP_Enter", "where am I")
-if not said:
-    said = press("KP_Enter", "where am I")
-# Orca 43 takes the window's activation after Alt+Tab for the side effect of a key grab and
-# ignores it: what where-am-I says then is printed, not required.
-print(f"where am I after Alt+Tab: {said!r} ({'Pellmark' in said and 'presents' or 'does not present'} Pellmark)")
-
 # About: found in the review, clicked, read, closed.
 find_word("About", "about")
 move_on_line_to("About", "about")
@@ -268,7 +255,36 @@ press("KP_Divide", "new game")
 line = go_to(7, 8, "new game")
 if not line.startswith("empty"):
     fail(f"the cell still reads {line!r} after New Game")
-find_word("Quit", "quit")
+# Alt+Tab to another window and back; where-am-I should present Pellmark.
+def focused_window():
+    return subprocess.run(["xdotool", "getwindowfocus", "getwindowname"], capture_output=True,
+                          text=True).stdout.strip()
+
+
+subprocess.Popen(["xmessage", "-center", "another window"])
+time.sleep(1.5)
+listen(longest=1.0)
+for _ in range(3):
+    press("alt+Tab", "away and back")
+    away = focused_window()
+    if "Pellmark" not in away:
+        break
+for _ in range(3):
+    said = press("alt+Tab", "away and back")
+    back = focused_window()
+    if "Pellmark" in back:
+        break
+print(f"Alt+Tab: away in {away!r}, back in {back!r}: {said!r}")
+if "Pellmark" not in back:
+    fail(f"Alt+Tab did not come back to Pellmark: the focus is in {back!r}")
+said = press("Insert+KP_Enter", "where am I")
+if not said:
+    said = press("KP_Enter", "where am I")
+# Orca 43 takes the window's activation after Alt+Tab for the side effect of a key grab and
+# ignores it: what where-am-I says then is printed, not required.
+print(f"where am I after Alt+Tab: {said!r} ({'Pellmark' in said and 'presents' or 'does not present'} Pellmark)")
+
+find_word("Quit", "quit", limit=60)
 move_on_line_to("Quit", "quit")
 press("KP_Divide", "quit")
 
