@@ -277,12 +277,12 @@ for _ in range(3):
 print(f"Alt+Tab: away in {away!r}, back in {back!r}: {said!r}")
 if "Pellmark" not in back:
     fail(f"Alt+Tab did not come back to Pellmark: the focus is in {back!r}")
-said = press("Insert+KP_Enter", "where am I")
-if not said:
-    said = press("KP_Enter", "where am I")
-# Orca 43 takes the window's activation after Alt+Tab for the side effect of a key grab and
-# ignores it: what where-am-I says then is printed, not required.
-print(f"where am I after Alt+Tab: {said!r} ({'Pellmark' in said and 'presents' or 'does not present'} Pellmark)")
+if "Pellmark" not in said:
+    fail(f"coming back by Alt+Tab was not presented: {said!r}")
+said = press("Insert+KP_Enter", "where am I")  # where-am-I for the window: its title
+if "Pellmark" not in said:
+    fail(f"where-am-I after Alt+Tab says {said!r}")
+print(f"where am I after Alt+Tab: {said!r}")
 
 find_word("Quit", "quit", limit=60)
 move_on_line_to("Quit", "quit")
