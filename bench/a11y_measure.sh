@@ -64,11 +64,14 @@ set_a11y_enabled true
 # The walks: the game and the peer, each round one after the other so that both meet alike load.
 peer=/usr/games/four-in-a-row
 start_game "$game"
-"$peer" >/dev/null 2>&1 &
-peer_pid=$!
-e2e_pids+=("$peer_pid")
-/usr/bin/python3 "$client" listed four-in-a-row >/dev/null 2>"$work/client.err" ||
-  fail "four-in-a-row did not register: $(cat "$work/client.err")"
+peer_pid=
+if [ -x "$peer" ]; then
+  "$peer" >/dev/null 2>&1 &
+  peer_pid=$!
+  e2e_pids+=("$peer_pid")
+  /usr/bin/python3 "$client" listed four-in-a-row >/dev/null 2>"$work/client.err" ||
+    fail "four-in-a-row did not register: $(cat "$work/client.err")"
+fi
 walk_of() {  # application name: "objects milliseconds"
   A11Y_APPLICATION=$1 /usr/bin/python3 "$client" walks 1 | awk '{ print $2, $4 }'
 }
@@ -79,19 +82,20 @@ for _ in $(seq "$rounds"); do
   ticks=$(cpu_ticks "$game_pid")
   walk_of pellmark >>"$work/game.walks"
   game_ticks=$((game_ticks + $(cpu_ticks "$game_pid") - ticks))
-  walk_of four-in-a-row >>"$work/peer.walks"
+  [ -n "$peer_pid" ] && walk_of four-in-a-row >>"$work/peer.walks"
 done
-kill "$peer_pid" 2>/dev/null || true
+[ -n "$peer_pid" ] && kill "$peer_pid" 2>/dev/null || true
 read -r game_objects _ <"$work/game.walks"
-read -r peer_objects _ <"$work/peer.walks"
+read -r peer_objects _ <"$work/peer.walks" || peer_objects=0
 game_walk=$(awk '{ print $2 }' "$work/game.walks" | median)
 peer_walk=$(awk '{ print $2 }' "$work/peer.walks" | median)
+peer_walk=${peer_walk:-0}
 per_object() { awk -v t="$1" -v n="$2" 'BEGIN { printf "%.3f", t / n }'; }
 echo "walk: pellmark $game_objects objects, median $game_walk ms ($(per_object "$game_walk" "$game_objects") ms an object);" \
   "range $(sort -n "$work/game.walks" -k2 | awk 'NR == 1 { a = $2 } { b = $2 } END { print a "-" b }') ms"
 echo "walk: the game's own CPU time $(awk -v t="$game_ticks" -v r="$rounds" -v hz="$(getconf CLK_TCK)" \
   'BEGIN { printf "%.1f", t * 1000 / hz / r }') ms a walk (its answers, the client's start and lookup included)"
-echo "walk: four-in-a-row $peer_objects objects, median $peer_walk ms ($(per_object "$peer_walk" "$peer_objects") ms an object)"
+[ "$peer_objects" -gt 0 ] && echo "walk: four-in-a-row $peer_objects objects, median $peer_walk ms ($(per_object "$peer_walk" "$peer_objects") ms an object)"
 echo "walk target: <= 100 ms for the whole tree"
 
 # A match won through the actions: each move's action to its name-change event.
