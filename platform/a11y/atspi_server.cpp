@@ -628,7 +628,8 @@ void AtspiServer::refocus(WindowObject* window) {
     if (!target && window->dialog()) target = window;
     if (!target) return;
     if (target == focused) {
-        emit(target, kEventObject, "StateChanged", "focused", 1, 0, "i", [](MessageWriter& v) { v.int32(0); });
+        emit(target, kEventObject, "StateChanged", "focused", 1, 0, "i",
+             [](MessageWriter& v) { v.int32(0); });
         return;
     }
     focus(target);

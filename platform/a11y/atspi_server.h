@@ -53,11 +53,12 @@ private:
     std::string desktopPath = a11y::Paths::kRoot;
     int32_t applicationId = 0;
     a11y::Node focused = nullptr;  // the button last clicked, or the dialog that last opened
-    std::map<WindowObject*, a11y::Node> focusIn;  // where each window's attention was last
-    bool away = false;  // the keyboard focus left the program's windows
-    std::vector<WindowObject*> hadFocus;  // open windows that have had the keyboard focus
-    bool reviewTold = false;  // the review was told of a change since the last key
     DBusPendingCall* embedding = nullptr;  // the registry's answer to Embed, until it comes
+
+    std::map<WindowObject*, a11y::Node> focusIn;  // where each window's attention was last
+    bool away = false;                            // the keyboard focus left the program's windows
+    std::vector<WindowObject*> hadFocus;          // open windows that have had the keyboard focus
+    bool reviewTold = false;                      // the review was told of a change since the last key
 
     static DBusHandlerResult handleMessage(DBusConnection* connection, DBusMessage* message, void* self);
     static void embedded(DBusPendingCall* call, void* self);

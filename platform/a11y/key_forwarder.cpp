@@ -56,8 +56,8 @@ KeyForwarder::~KeyForwarder() {
 
 void KeyForwarder::forward(const DisplayEvent& key) {
     const a11y::DeviceEvent e = a11y::deviceEventFor(key);
-    DBusMessage* call = dbus.dbus_message_new_method_call(kRegistry, kControllerPath, kController,
-                                                          "NotifyListenersSync");
+    DBusMessage* call =
+        dbus.dbus_message_new_method_call(kRegistry, kControllerPath, kController, "NotifyListenersSync");
     if (!call) {
         deliverHeldKey(key);
         return;

@@ -38,8 +38,8 @@ struct DisplayEvent {
     uint32_t modifiers = 0;  // the server's modifier state when it happened (X11's bits)
     uint32_t time = 0;       // the server's time of it, in milliseconds
     std::string text;        // what the key types, in UTF-8; empty for keys that type nothing
-    Rect area;      // for Expose
-    int scale = 0;  // for Rescale
+    Rect area;               // for Expose
+    int scale = 0;           // for Rescale
 
     bool operator==(const DisplayEvent&) const = default;
 };

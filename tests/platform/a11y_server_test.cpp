@@ -342,7 +342,9 @@ struct KeysToServer : TreeWatcher {
         return true;
     }
     void gadgetActivated(Gadget* gadget) override { server->gadgetActivated(gadget); }
-    void windowFocused(WindowObject* window, bool focused) override { server->windowFocused(window, focused); }
+    void windowFocused(WindowObject* window, bool focused) override {
+        server->windowFocused(window, focused);
+    }
 };
 
 class Watching {
@@ -361,8 +363,8 @@ public:
         owned = dbus_bus_request_name(bus->get(), "org.a11y.atspi.Registry", DBUS_NAME_FLAG_DO_NOT_QUEUE,
                                       nullptr) == DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER;
         static const DBusObjectPathVTable table{nullptr, handle, nullptr, nullptr, nullptr, nullptr};
-        dbus_connection_register_object_path(bus->get(), "/org/a11y/atspi/registry/deviceeventcontroller", &table,
-                                             this);
+        dbus_connection_register_object_path(bus->get(), "/org/a11y/atspi/registry/deviceeventcontroller",
+                                             &table, this);
     }
     std::unique_ptr<BusConnection> bus;
     bool owned = false;
@@ -431,7 +433,8 @@ TEST_F(AtspiOnABus, KeysGoToTheRegistryAndOnlyUnconsumedOnesReachTheWindow) {
     };
     const Case cases[] = {
         {"the keypad's Home, a screen reader's review key, consumed",
-         keyEvent(DisplayEvent::Key, 79, 0xff95, 0x10, ""), true, "(uiiiisb): 0 65429 79 16 1234 'KP_Home' 1", false},
+         keyEvent(DisplayEvent::Key, 79, 0xff95, 0x10, ""), true, "(uiiiisb): 0 65429 79 16 1234 'KP_Home' 1",
+         false},
         {"its release, consumed", keyEvent(DisplayEvent::KeyUp, 79, 0xff95, 0x10, ""), true,
          "(uiiiisb): 1 65429 79 16 1234 'KP_Home' 1", false},
         {"a letter, not consumed", keyEvent(DisplayEvent::Key, 38, 'a', 0, "a"), false,
@@ -440,8 +443,8 @@ TEST_F(AtspiOnABus, KeysGoToTheRegistryAndOnlyUnconsumedOnesReachTheWindow) {
          "(uiiiisb): 0 65379 118 1 1234 'Insert' 1", true},
         {"Control+Return", keyEvent(DisplayEvent::Key, 36, 0xff0d, 4, "\r"), false,
          "(uiiiisb): 0 65293 36 4 1234 '\r' 0", true},
-        {"a release, not consumed: the window has no use for it", keyEvent(DisplayEvent::KeyUp, 38, 'a', 0, "a"),
-         false, "(uiiiisb): 1 97 38 0 1234 'a' 1", false},
+        {"a release, not consumed: the window has no use for it",
+         keyEvent(DisplayEvent::KeyUp, 38, 'a', 0, "a"), false, "(uiiiisb): 1 97 38 0 1234 'a' 1", false},
     };
     for (const Case& c : cases) {
         fake->consume = c.consume;
@@ -512,8 +515,8 @@ TEST_F(AtspiOnABus, FocusFollowsThePointerAndTheWindowsKeyboardFocus) {
     away.kind = DisplayEvent::FocusOut;
     testDisplayEvent(w, away);
     ask(framePath, "org.a11y.atspi.Accessible", "GetRole");
-    EXPECT_EQ(signals.seen, (std::vector<std::string>{framePath + " StateChanged active 0",
-                                                      framePath + " Deactivate  0"}));
+    EXPECT_EQ(signals.seen,
+              (std::vector<std::string>{framePath + " StateChanged active 0", framePath + " Deactivate  0"}));
     EXPECT_FALSE(states(framePath) & kActive);
 
     signals.seen.clear();
@@ -533,7 +536,8 @@ TEST_F(AtspiOnABus, ADialogIsDescribedByItsWholeText) {
     Watching watching(&watcher);
     Signals signals(client->get());
     Object* title = button({{GA_Text, "\"Pellmark\" v1.1"}, {GA_ReadOnly, 1}});
-    Object* rule = button({{GA_Text, "The first player to complete a line of five marks wins."}, {GA_ReadOnly, 1}});
+    Object* rule =
+        button({{GA_Text, "The first player to complete a line of five marks wins."}, {GA_ReadOnly, 1}});
     Object* about = window(group(true, false, {title, rule}), {{WA_Title, "About"}});
     ASSERT_NE(open(about), nullptr);
     const std::string dialogPath = pathTo({1});

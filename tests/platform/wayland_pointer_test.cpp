@@ -54,8 +54,8 @@ TEST(WaylandPointer, ModifiersReadAsOnX) {
     struct Case {
         uint32_t depressed, latched, locked, group, expected;
     };
-    for (const Case& c : {Case{0, 0, 0, 0, 0}, Case{1, 0, 0, 0, 1}, Case{4, 0, 2, 0, 6}, Case{0, 1, 16, 0, 17},
-                          Case{0, 0, 0, 1, 1u << 13}, Case{0x100, 0, 0, 0, 0}})
+    for (const Case& c : {Case{0, 0, 0, 0, 0}, Case{1, 0, 0, 0, 1}, Case{4, 0, 2, 0, 6},
+                          Case{0, 1, 16, 0, 17}, Case{0, 0, 0, 1, 1u << 13}, Case{0x100, 0, 0, 0, 0}})
         EXPECT_EQ(waylandModifiers(c.depressed, c.latched, c.locked, c.group), c.expected)
             << c.depressed << " " << c.latched << " " << c.locked << " " << c.group;
 }

@@ -12,8 +12,8 @@ void PrintTo(const X11Meaning& m, std::ostream* out) {
     const DisplayEvent& e = m.event;
     *out << "action " << m.action << " kind " << e.kind << " window " << e.window << " at " << e.x << ","
          << e.y << " button " << e.button << " key " << e.key << " keysym " << e.keysym << " modifiers "
-         << e.modifiers << " time " << e.time << " text '" << e.text << "' area " << e.area.x << "," << e.area.y
-         << " " << e.area.w << "x" << e.area.h;
+         << e.modifiers << " time " << e.time << " text '" << e.text << "' area " << e.area.x << ","
+         << e.area.y << " " << e.area.w << "x" << e.area.h;
 }
 
 namespace {
@@ -192,20 +192,24 @@ std::vector<Case> cases() {
         {"key press", key(XCB_KEY_PRESS, 38), keyReported(38, 'a', "a")},
         {"highest key code, which the layout leaves empty", key(XCB_KEY_PRESS, 255), keyReported(255)},
         {"key release", key(XCB_KEY_RELEASE, 38), keyReported(38, 'a', "a", 0, Kind::KeyUp)},
-        {"shifted", key(XCB_KEY_PRESS, 38, XCB_MOD_MASK_SHIFT), keyReported(38, 'A', "A", XCB_MOD_MASK_SHIFT)},
-        {"caps lock", key(XCB_KEY_PRESS, 38, XCB_MOD_MASK_LOCK), keyReported(38, 'A', "A", XCB_MOD_MASK_LOCK)},
+        {"shifted", key(XCB_KEY_PRESS, 38, XCB_MOD_MASK_SHIFT),
+         keyReported(38, 'A', "A", XCB_MOD_MASK_SHIFT)},
+        {"caps lock", key(XCB_KEY_PRESS, 38, XCB_MOD_MASK_LOCK),
+         keyReported(38, 'A', "A", XCB_MOD_MASK_LOCK)},
         {"second group", key(XCB_KEY_PRESS, 38, 1 << 13), keyReported(38, 0x1000444, "ф", 1 << 13)},
         {"second group shifted", key(XCB_KEY_PRESS, 38, 1 << 13 | XCB_MOD_MASK_SHIFT),
          keyReported(38, 0x1000424, "Ф", 1 << 13 | XCB_MOD_MASK_SHIFT)},
         {"keypad without num lock", key(XCB_KEY_PRESS, 79), keyReported(79, 0xff95)},
-        {"keypad with num lock", key(XCB_KEY_PRESS, 79, XCB_MOD_MASK_2), keyReported(79, 0xffb7, "7", XCB_MOD_MASK_2)},
+        {"keypad with num lock", key(XCB_KEY_PRESS, 79, XCB_MOD_MASK_2),
+         keyReported(79, 0xffb7, "7", XCB_MOD_MASK_2)},
         {"keypad with num lock and shift", key(XCB_KEY_PRESS, 79, XCB_MOD_MASK_2 | XCB_MOD_MASK_SHIFT),
          keyReported(79, 0xff95, "", XCB_MOD_MASK_2 | XCB_MOD_MASK_SHIFT)},
         {"a one-keysym key shifted", key(XCB_KEY_PRESS, 106, XCB_MOD_MASK_SHIFT),
          keyReported(106, 0xffaf, "/", XCB_MOD_MASK_SHIFT)},
         {"a screen reader's modifier held, control too", key(XCB_KEY_PRESS, 118, XCB_MOD_MASK_CONTROL),
          keyReported(118, 0xff63, "", XCB_MOD_MASK_CONTROL)},
-        {"release of a key pressed with the pointer's button held", key(XCB_KEY_RELEASE, 79, XCB_BUTTON_MASK_1),
+        {"release of a key pressed with the pointer's button held",
+         key(XCB_KEY_RELEASE, 79, XCB_BUTTON_MASK_1),
          keyReported(79, 0xff95, "", XCB_BUTTON_MASK_1, Kind::KeyUp)},
         {"expose", expose(3, 4, 50, 60), exposeReported({3, 4, 50, 60})},
         {"expose of a large window", expose(0, 0, 40000, 3000), exposeReported({0, 0, 40000, 3000})},
@@ -222,19 +226,20 @@ std::vector<Case> cases() {
         {"focus out: another window focused", focus(XCB_FOCUS_OUT, XCB_NOTIFY_MODE_NORMAL),
          reported(Kind::FocusOut)},
         {"focus out: grab ends", focus(XCB_FOCUS_OUT, XCB_NOTIFY_MODE_UNGRAB), ignored},
-        {"focus out: to the window's inside", focus(XCB_FOCUS_OUT, XCB_NOTIFY_MODE_NORMAL, XCB_NOTIFY_DETAIL_INFERIOR),
-         ignored},
-        {"focus out: following the pointer", focus(XCB_FOCUS_OUT, XCB_NOTIFY_MODE_NORMAL, XCB_NOTIFY_DETAIL_POINTER),
-         ignored},
+        {"focus out: to the window's inside",
+         focus(XCB_FOCUS_OUT, XCB_NOTIFY_MODE_NORMAL, XCB_NOTIFY_DETAIL_INFERIOR), ignored},
+        {"focus out: following the pointer",
+         focus(XCB_FOCUS_OUT, XCB_NOTIFY_MODE_NORMAL, XCB_NOTIFY_DETAIL_POINTER), ignored},
         {"focus in: grab", focus(XCB_FOCUS_IN, XCB_NOTIFY_MODE_GRAB), ignored},
-        {"focus in: window manager focuses it", focus(XCB_FOCUS_IN, XCB_NOTIFY_MODE_NORMAL), reported(Kind::FocusIn)},
+        {"focus in: window manager focuses it", focus(XCB_FOCUS_IN, XCB_NOTIFY_MODE_NORMAL),
+         reported(Kind::FocusIn)},
         {"focus in: switched while grabbed", focus(XCB_FOCUS_IN, XCB_NOTIFY_MODE_WHILE_GRABBED),
          reported(Kind::FocusIn)},
         {"focus in: a grab ends on it", focus(XCB_FOCUS_IN, XCB_NOTIFY_MODE_UNGRAB), reported(Kind::FocusIn)},
-        {"focus in: from its own inside", focus(XCB_FOCUS_IN, XCB_NOTIFY_MODE_NORMAL, XCB_NOTIFY_DETAIL_INFERIOR),
-         ignored},
-        {"focus in: pointer root", focus(XCB_FOCUS_IN, XCB_NOTIFY_MODE_NORMAL, XCB_NOTIFY_DETAIL_POINTER_ROOT),
-         ignored},
+        {"focus in: from its own inside",
+         focus(XCB_FOCUS_IN, XCB_NOTIFY_MODE_NORMAL, XCB_NOTIFY_DETAIL_INFERIOR), ignored},
+        {"focus in: pointer root",
+         focus(XCB_FOCUS_IN, XCB_NOTIFY_MODE_NORMAL, XCB_NOTIFY_DETAIL_POINTER_ROOT), ignored},
         {"close button", raw(protocolMessage(kAtoms.protocols, kAtoms.deleteWindow)),
          reported(Kind::CloseRequest)},
         {"ping", raw(protocolMessage(kAtoms.protocols, kAtoms.ping)), pingAsked()},
@@ -252,7 +257,8 @@ std::vector<Case> cases() {
 }
 
 TEST(X11Events, TranslatesEachKind) {
-    for (const Case& c : cases()) EXPECT_EQ(translateX11Event(c.event, kAtoms, usKeymap()), c.expected) << c.name;
+    for (const Case& c : cases())
+        EXPECT_EQ(translateX11Event(c.event, kAtoms, usKeymap()), c.expected) << c.name;
 }
 
 // Events another client sent (xdotool's, a window manager's) carry a flag and mean the same.
