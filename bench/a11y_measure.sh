@@ -5,6 +5,9 @@
 #     GTK game from Debian (four-in-a-row, through GTK's own bridge), per object too;
 #   - a cell's action to its name-change event, over a match won through the actions;
 #   - CPU ticks and wake-ups (voluntary context switches) of the idle game over 10 seconds;
+#   - a key's trip: from xdotool's key command (one xdotool, reading commands) to the game's
+#     NotifyListenersSync on the accessibility bus, as dbus-monitor stamps its arrival there
+#     (an upper bound of the trip from the display's event to the bus call);
 #   - with PELLMARK_BEFORE naming the build folder of an earlier commit (made with the same
 #     options, say in a git worktree), first, with accessibility off in the same session: the
 #     time from exec to the first viewable window and the resident memory 2 s after it, of both
@@ -61,11 +64,14 @@ set_a11y_enabled true
 # The walks: the game and the peer, each round one after the other so that both meet alike load.
 peer=/usr/games/four-in-a-row
 start_game "$game"
-"$peer" >/dev/null 2>&1 &
-peer_pid=$!
-e2e_pids+=("$peer_pid")
-/usr/bin/python3 "$client" listed four-in-a-row >/dev/null 2>"$work/client.err" ||
-  fail "four-in-a-row did not register: $(cat "$work/client.err")"
+peer_pid=
+if [ -x "$peer" ]; then
+  "$peer" >/dev/null 2>&1 &
+  peer_pid=$!
+  e2e_pids+=("$peer_pid")
+  /usr/bin/python3 "$client" listed four-in-a-row >/dev/null 2>"$work/client.err" ||
+    fail "four-in-a-row did not register: $(cat "$work/client.err")"
+fi
 walk_of() {  # application name: "objects milliseconds"
   A11Y_APPLICATION=$1 /usr/bin/python3 "$client" walks 1 | awk '{ print $2, $4 }'
 }
@@ -76,19 +82,20 @@ for _ in $(seq "$rounds"); do
   ticks=$(cpu_ticks "$game_pid")
   walk_of pellmark >>"$work/game.walks"
   game_ticks=$((game_ticks + $(cpu_ticks "$game_pid") - ticks))
-  walk_of four-in-a-row >>"$work/peer.walks"
+  [ -n "$peer_pid" ] && walk_of four-in-a-row >>"$work/peer.walks"
 done
-kill "$peer_pid" 2>/dev/null || true
+[ -n "$peer_pid" ] && kill "$peer_pid" 2>/dev/null || true
 read -r game_objects _ <"$work/game.walks"
-read -r peer_objects _ <"$work/peer.walks"
+read -r peer_objects _ <"$work/peer.walks" || peer_objects=0
 game_walk=$(awk '{ print $2 }' "$work/game.walks" | median)
 peer_walk=$(awk '{ print $2 }' "$work/peer.walks" | median)
+peer_walk=${peer_walk:-0}
 per_object() { awk -v t="$1" -v n="$2" 'BEGIN { printf "%.3f", t / n }'; }
 echo "walk: pellmark $game_objects objects, median $game_walk ms ($(per_object "$game_walk" "$game_objects") ms an object);" \
   "range $(sort -n "$work/game.walks" -k2 | awk 'NR == 1 { a = $2 } { b = $2 } END { print a "-" b }') ms"
 echo "walk: the game's own CPU time $(awk -v t="$game_ticks" -v r="$rounds" -v hz="$(getconf CLK_TCK)" \
   'BEGIN { printf "%.1f", t * 1000 / hz / r }') ms a walk (its answers, the client's start and lookup included)"
-echo "walk: four-in-a-row $peer_objects objects, median $peer_walk ms ($(per_object "$peer_walk" "$peer_objects") ms an object)"
+[ "$peer_objects" -gt 0 ] && echo "walk: four-in-a-row $peer_objects objects, median $peer_walk ms ($(per_object "$peer_walk" "$peer_objects") ms an object)"
 echo "walk target: <= 100 ms for the whole tree"
 
 # A match won through the actions: each move's action to its name-change event.
@@ -102,3 +109,42 @@ ticks=$(cpu_ticks "$game_pid")
 wakes=$(switches)
 sleep 10
 echo "idle 10 s: $(( $(cpu_ticks "$game_pid") - ticks )) ticks, $(( $(switches) - wakes )) wake-ups"
+
+# A key's trip to the registry: the pointer over the board, so that the keys go to it.
+a11y_address=$(dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress |
+  sed -n 's/^ *string "\(.*\)"$/\1/p')
+xdotool mousemove --window "$win" 20 20
+/usr/bin/python3 - "$a11y_address" "$((rounds * 5))" <<'PYTHON'
+import select, subprocess, sys, time
+address, count = sys.argv[1], int(sys.argv[2])
+monitor = subprocess.Popen(["dbus-monitor", "--address", address, "member='NotifyListenersSync'"],
+                           stdout=subprocess.PIPE, text=True, bufsize=1)
+time.sleep(1)
+keys = subprocess.Popen(["xdotool", "-"], stdin=subprocess.PIPE, text=True, bufsize=1)
+def next_call(limit):
+    end = time.time() + limit
+    while time.time() < end:
+        ready, _, _ = select.select([monitor.stdout], [], [], 0.1)
+        if ready:
+            line = monitor.stdout.readline()
+            if "member=NotifyListenersSync" in line:
+                return float(line.split("time=")[1].split()[0])
+    return None
+trips = []
+for _ in range(count):
+    sent = time.time()
+    keys.stdin.write("key a\n")
+    arrived = next_call(2)        # the press
+    next_call(2)                  # its release
+    if arrived:
+        trips.append((arrived - sent) * 1000)
+    time.sleep(0.1)
+keys.stdin.close()
+monitor.kill()
+trips.sort()
+if not trips:
+    print("key trip: no key reached the bus")
+else:
+    print(f"key trip: {len(trips)} keys, median {trips[len(trips) // 2]:.2f} ms, max {trips[-1]:.2f} ms"
+          " (target <= 5 ms median)")
+PYTHON

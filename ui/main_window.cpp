@@ -14,10 +14,10 @@ namespace {
 char pathBuffer[8 + kGraphicsDirSize - 1 + 6 + 1];
 // What each picture shows, in words, for screen readers: a cell's name ends with it.
 constexpr const char* kPictureNames[3] = {"empty", "O", "X"};
-// "Row 13, column 15," and the terminating zero.
+// "Row 13, column 15" and the terminating zero.
 char cellNameBuffer[32];
 
-// Writes "Row R, column C," into cellNameBuffer. Plain digits rather than printf: a start makes
+// Writes "Row R, column C" into cellNameBuffer. Plain digits rather than printf: a start makes
 // one for each of the 195 cells, and in the page printf's machinery is then compiled again,
 // optimised, while the first board is being drawn.
 void nameCell(int row, int column) {
@@ -34,7 +34,6 @@ void nameCell(int row, int column) {
     number(row);
     text(", column ");
     number(column);
-    text(",");
     *out = '\0';
 }
 
@@ -82,7 +81,7 @@ void buildRow(int row) {
                                   {GA_Image, pictures[IMG_EMPTY]}});
         cells[row][column] = cell;
         addChild(rowGroups[row], cell);
-        // A screen reader says where the cell is, then what its picture shows.
+        // A screen reader names the cell by what its picture shows, and says where it is.
         nameCell(row + 1, column);
         SetAttrs(cell, {{GA_ID, nextId}, {GA_RelVerify, 1}, {GA_SpokenText, cellNameBuffer}});
         ++nextId;

@@ -1,6 +1,7 @@
 // Reading the toolkit's object tree as AT-SPI nodes.
 #include "platform/a11y/accessible_tree.h"
 
+#include "platform/toolkit/bitmap.h"
 #include "platform/toolkit/button.h"
 #include "platform/toolkit/layout.h"
 #include "platform/toolkit/window.h"
@@ -75,11 +76,62 @@ std::string roleName(uint32_t role) {
     }
 }
 
+namespace {
+
+// Shows a picture the program named, and no text.
+bool namedByPicture(const Button* button) {
+    return button && button->text.empty() && button->hasImage && !spokenNameOf(button->image).empty();
+}
+
+// The read-only buttons with a text that a dialog holds, in order: its text.
+void textLabels(Node node, std::vector<Node>& found) {
+    if (const Button* button = asButton(node)) {
+        if (button->readOnly && !button->text.empty()) found.push_back(node);
+        return;
+    }
+    for (Node child : childrenOf(node)) textLabels(child, found);
+}
+
+bool isDialog(Node node) {
+    WindowObject* window = asFrame(node);
+    return window && window->dialog();
+}
+
+}  // namespace
+
 std::string nameOf(Node node) {
     if (isApplication(node)) return kApplicationName;
     if (WindowObject* window = asFrame(node)) return window->title;
-    if (const Button* button = asButton(node)) return button->spokenName();
+    if (const Button* button = asButton(node))
+        return namedByPicture(button) ? spokenNameOf(button->image) : button->spokenName();
     return "";
+}
+
+std::string descriptionOf(Node node) {
+    if (const Button* button = asButton(node)) return namedByPicture(button) ? button->spokenText : "";
+    if (!isDialog(node)) return "";
+    std::vector<Node> labels;
+    textLabels(node, labels);
+    std::string text;
+    for (Node label : labels) {
+        if (!text.empty()) text += ' ';
+        text += asButton(label)->text;
+    }
+    return text;
+}
+
+std::vector<std::pair<uint32_t, std::vector<Node>>> relationsOf(Node node) {
+    if (isDialog(node)) {
+        std::vector<Node> labels;
+        textLabels(node, labels);
+        if (labels.empty()) return {};
+        return {{RelationDescribedBy, labels}};
+    }
+    const Button* button = asButton(node);
+    if (!button || !button->readOnly || button->text.empty()) return {};
+    Node frame = frameOf(node);
+    if (!isDialog(frame)) return {};
+    return {{RelationDescriptionFor, {frame}}};
 }
 
 Node frameOf(Node node) {
@@ -97,8 +149,8 @@ uint64_t statesOf(Node node, Node activeFrame, Node focused) {
     const Button* button = asButton(node);
     if (!button || !button->disabled) states |= bit(StateEnabled) | bit(StateSensitive);
     if (asFrame(node) && node == activeFrame && frameOpen(node)) states |= bit(StateActive);
-    if (clickable(node)) states |= bit(StateFocusable);
-    if (clickable(node) && node == focused) states |= bit(StateFocused);
+    if (clickable(node) || isDialog(node)) states |= bit(StateFocusable);
+    if ((clickable(node) || isDialog(node)) && node == focused) states |= bit(StateFocused);
     return states;
 }
 

@@ -22,6 +22,11 @@ enum Role : uint32_t {
     RolePushButton = 43,
     RoleApplication = 75,
 };
+// The relations served: a dialog's text describes the dialog.
+enum Relation : uint32_t {
+    RelationDescriptionFor = 17,
+    RelationDescribedBy = 18,
+};
 enum State : uint32_t {
     StateActive = 1,
     StateEnabled = 8,
@@ -49,10 +54,20 @@ bool isApplication(Node node);
 int indexInParent(Node node);
 uint32_t roleOf(Node node);
 std::string roleName(uint32_t role);
+// A button that shows a picture and no text (a cell) is named by its picture alone ("X"), so
+// that a screen reader's review passes it in one word; what the program says of its place
+// (GA_SpokenText) is its description. Other buttons are named by their text, or spoken text,
+// then their picture ("Turn: X").
 std::string nameOf(Node node);
+// The place of such a button; for a dialog, its text, every line of it, in one; else empty.
+std::string descriptionOf(Node node);
+// The nodes related to it by each relation: a dialog is described by its text labels, each of
+// them is a description for the dialog.
+std::vector<std::pair<uint32_t, std::vector<Node>>> relationsOf(Node node);
 // The state bits (bit n for state n) as AT-SPI sends them, in two 32-bit halves. The active
-// frame is the one the program opened last among those still open; the focused node is the
-// button a screen reader last clicked through its action, which is then where its attention is.
+// frame is the one the server says is active (null when the program's windows have no keyboard
+// focus); the focused node is the button last clicked, by the pointer or through its action, or
+// a dialog that opened, which is then where a screen reader's attention is.
 uint64_t statesOf(Node node, Node activeFrame, Node focused = nullptr);
 // Whether it has the one action, a click.
 bool clickable(Node node);

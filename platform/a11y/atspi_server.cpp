@@ -158,7 +158,7 @@ void AtspiServer::writeReference(MessageWriter& out, Node node) {
 
 void AtspiServer::writeNullReference(MessageWriter& out) { out.reference("", kNullPath); }
 
-Node AtspiServer::activeFrame() const { return openOrder.empty() ? nullptr : openOrder.back(); }
+Node AtspiServer::activeFrame() const { return openOrder.empty() || away ? nullptr : openOrder.back(); }
 
 Rect AtspiServer::extents(Node node, uint32_t coordinates) {
     Rect box = boxInWindow(node);
@@ -192,7 +192,9 @@ bool AtspiServer::writeProperty(MessageWriter& out, Node node, const std::string
             const std::string name = nameOf(node);
             spokenNames[node] = name;
             string(name);
-        } else if (property == "Description" || property == "HelpText" || property == "AccessibleId") {
+        } else if (property == "Description") {
+            string(descriptionOf(node));
+        } else if (property == "HelpText" || property == "AccessibleId") {
             string("");
         } else if (property == "Locale") {
             string("C");
@@ -290,8 +292,8 @@ struct AtspiServer::Methods {
              return nullptr;
          }},
         {"GetRelationSet", "",
-         [](AtspiServer&, Node, MessageReader&, MessageWriter& out) -> const char* {
-             MessageWriter empty(out, DBUS_TYPE_ARRAY, "(ua(so))");
+         [](AtspiServer& s, Node node, MessageReader&, MessageWriter& out) -> const char* {
+             s.writeRelations(out, node);
              return nullptr;
          }},
         {"GetRole", "",
@@ -555,7 +557,7 @@ void AtspiServer::writeItems(MessageWriter& out) {
         spokenNames[node] = name;
         item.string(name);
         item.uint32(roleOf(node));
-        item.string("");
+        item.string(descriptionOf(node));
         Methods::states(item, statesOf(node, activeFrame(), focused));
     }
 }
@@ -612,11 +614,15 @@ void AtspiServer::windowOpened(WindowObject* window) {
          [&](MessageWriter& v) { writeReference(v, window); });
     emit(window, kEventWindow, "Create", "", 0, 0, "s", [&](MessageWriter& v) { v.string(window->title); });
     emit(window, kEventObject, "StateChanged", "showing", 1, 0, "i", [](MessageWriter& v) { v.int32(0); });
+    away = false;
     if (before && before != window) emitActivation(before, false);
     emitActivation(window, true);
+    // A dialog takes the attention, so that it is read when it opens, whatever opened it.
+    if (window->dialog()) focus(window);
 }
 
 void AtspiServer::windowClosing(WindowObject* window) {
+    std::erase(hadFocus, window);
     const bool wasActive = window == activeFrame();
     const int index = indexInParent(window);
     if (wasActive) emitActivation(window, false);
@@ -625,7 +631,14 @@ void AtspiServer::windowClosing(WindowObject* window) {
     emit(nullptr, kEventObject, "ChildrenChanged", "remove", index, 0, "(so)",
          [&](MessageWriter& v) { writeReference(v, window); });
     std::erase(openOrder, window);
-    if (wasActive && activeFrame()) emitActivation(static_cast<WindowObject*>(activeFrame()), true);
+    if (focused && frameOf(focused) == window) {
+        focusIn[window] = focused;
+        focused = nullptr;
+    }
+    if (wasActive && activeFrame()) {
+        emitActivation(static_cast<WindowObject*>(activeFrame()), true);
+        refocus(static_cast<WindowObject*>(activeFrame()));
+    }
 }
 
 void AtspiServer::gadgetChanged(Gadget* gadget) {
@@ -636,6 +649,13 @@ void AtspiServer::gadgetChanged(Gadget* gadget) {
     spokenNames[gadget] = name;
     emit(gadget, kEventObject, "PropertyChange", "accessible-name", 0, 0, "s",
          [&](MessageWriter& v) { v.string(name); });
+    // A screen reader's review keeps what it read of the window until its focus moves, or the
+    // caret of its focus does (Orca); a pointer's click does not count as a move there. So the
+    // focus says once, until the next key, that its place moved, and the review reads again.
+    if (!reviewTold && focused && frameOf(focused) == frameOf(gadget)) {
+        reviewTold = true;
+        emit(focused, kEventObject, "TextCaretMoved", "", 0, 0, "i", [](MessageWriter& v) { v.int32(0); });
+    }
 }
 
 void AtspiServer::childAdded(LayoutGroup* group, Gadget* child) {
@@ -643,6 +663,11 @@ void AtspiServer::childAdded(LayoutGroup* group, Gadget* child) {
     rememberNames(child);
     emit(group, kEventObject, "ChildrenChanged", "add", indexInParent(child), 0, "(so)",
          [&](MessageWriter& v) { writeReference(v, child); });
+    // A dialog's text is its description: a new line changes it.
+    Node frame = frameOf(group);
+    if (auto* window = dynamic_cast<WindowObject*>(frame); window && window->dialog())
+        emit(frame, kEventObject, "PropertyChange", "accessible-description", 0, 0, "s",
+             [&](MessageWriter& v) { v.string(descriptionOf(frame)); });
 }
 
 void AtspiServer::childRemoved(LayoutGroup* group, Gadget* child, int index) {
@@ -653,8 +678,78 @@ void AtspiServer::childRemoved(LayoutGroup* group, Gadget* child, int index) {
 
 void AtspiServer::objectGone(Object* object) {
     if (focused == object) focused = nullptr;
+    std::erase_if(focusIn, [object](const auto& entry) {
+        return static_cast<Object*>(entry.first) == object || entry.second == object;
+    });
     paths.forget(object);
     spokenNames.erase(object);
     std::erase_if(openOrder,
                   [object](WindowObject* window) { return static_cast<Object*>(window) == object; });
+    std::erase_if(hadFocus,
+                  [object](WindowObject* window) { return static_cast<Object*>(window) == object; });
+}
+
+void AtspiServer::writeRelations(MessageWriter& out, Node node) {
+    MessageWriter set(out, DBUS_TYPE_ARRAY, "(ua(so))");
+    for (const auto& [type, targets] : relationsOf(node)) {
+        MessageWriter relation(set, DBUS_TYPE_STRUCT, nullptr);
+        relation.uint32(type);
+        MessageWriter list(relation, DBUS_TYPE_ARRAY, "(so)");
+        for (Node target : targets) writeReference(list, target);
+    }
+}
+
+// A click by the pointer moves the attention as one through the action does.
+void AtspiServer::gadgetActivated(Gadget* gadget) {
+    if (clickable(gadget) && frameOpen(frameOf(gadget))) focus(gadget);
+}
+
+// The window that gains the keyboard focus is the active one; while none of the program's windows
+// has it (the player switched away), none is.
+void AtspiServer::windowFocused(WindowObject* window, bool gained) {
+    if (std::find(openOrder.begin(), openOrder.end(), window) == openOrder.end()) return;
+    if (!gained) {
+        if (window != activeFrame()) return;
+        emitActivation(window, false);
+        away = true;
+        return;
+    }
+    WindowObject* before = static_cast<WindowObject*>(activeFrame());
+    const bool firstTime = std::find(hadFocus.begin(), hadFocus.end(), window) == hadFocus.end();
+    if (firstTime) hadFocus.push_back(window);
+    if (before == window) return;
+    // A window manager that focuses on a press may hand the focus back to the window clicked
+    // after the dialog that click opened has taken it: the dialog in front stays the active
+    // window until it has had the focus itself, so that it is read.
+    if (before && before->dialog() && !away &&
+        std::find(hadFocus.begin(), hadFocus.end(), before) == hadFocus.end())
+        return;
+    std::erase(openOrder, window);
+    openOrder.push_back(window);
+    away = false;
+    if (before) emitActivation(before, false);
+    emitActivation(window, true);
+    refocus(window);
+}
+
+// The attention goes back to where it was in the window: the button last clicked there, or the
+// dialog itself.
+void AtspiServer::refocus(WindowObject* window) {
+    Node target = nullptr;
+    if (focused && frameOf(focused) == window) target = focused;
+    if (auto was = focusIn.find(window); !target && was != focusIn.end()) target = was->second;
+    if (!target && window->dialog()) target = window;
+    if (!target) return;
+    if (target == focused) {
+        emit(target, kEventObject, "StateChanged", "focused", 1, 0, "i",
+             [](MessageWriter& v) { v.int32(0); });
+        return;
+    }
+    focus(target);
+}
+
+void AtspiServer::forwardKey(const DisplayEvent& key) {
+    reviewTold = false;
+    if (!keys) keys = std::make_unique<KeyForwarder>(*bus);
+    keys->forward(key);
 }

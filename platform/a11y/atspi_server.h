@@ -4,6 +4,7 @@
 
 #include "platform/a11y/accessible_tree.h"
 #include "platform/a11y/bus_connection.h"
+#include "platform/a11y/key_forwarder.h"
 #include "platform/a11y/message.h"
 #include "platform/a11y/peer_server.h"
 
@@ -35,6 +36,11 @@ public:
     void childAdded(LayoutGroup* group, Gadget* child);
     void childRemoved(LayoutGroup* group, Gadget* child, int index);
     void objectGone(Object* object);
+    void gadgetActivated(Gadget* gadget);
+    void windowFocused(WindowObject* window, bool focused);
+    // A key in one of the windows, handed to the registry; the window sees it later, unless the
+    // screen reader consumed it.
+    void forwardKey(const DisplayEvent& key);
 
 private:
     std::unique_ptr<BusConnection> bus;
@@ -48,8 +54,13 @@ private:
     std::string desktopBus = "org.a11y.atspi.Registry";
     std::string desktopPath = a11y::Paths::kRoot;
     int32_t applicationId = 0;
-    a11y::Node focused = nullptr;  // the button last clicked through its action
+    a11y::Node focused = nullptr;  // the button last clicked, or the dialog that last opened
     DBusPendingCall* embedding = nullptr;  // the registry's answer to Embed, until it comes
+
+    std::map<WindowObject*, a11y::Node> focusIn;  // where each window's attention was last
+    bool away = false;                            // the keyboard focus left the program's windows
+    std::vector<WindowObject*> hadFocus;          // open windows that have had the keyboard focus
+    bool reviewTold = false;                      // the review was told of a change since the last key
 
     static DBusHandlerResult handleMessage(DBusConnection* connection, DBusMessage* message, void* self);
     static void embedded(DBusPendingCall* call, void* self);
@@ -78,4 +89,8 @@ private:
               int32_t one, int32_t two, const char* valueSignature, Fill fill);
     void emitActivation(WindowObject* window, bool active);
     void focus(a11y::Node node);
+    void refocus(WindowObject* window);
+    void writeRelations(MessageWriter& out, a11y::Node node);
+
+    std::unique_ptr<KeyForwarder> keys;  // made at the first key
 };

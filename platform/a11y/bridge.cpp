@@ -72,6 +72,19 @@ public:
     void childRemoved(LayoutGroup* group, Gadget* child, int index) override {
         if (live()) server->childRemoved(group, child, index);
     }
+    void gadgetActivated(Gadget* gadget) override {
+        if (live()) server->gadgetActivated(gadget);
+    }
+    void windowFocused(WindowObject* window, bool focused) override {
+        if (live()) server->windowFocused(window, focused);
+    }
+    // While the bridge is on the bus, a screen reader hears every key first.
+    bool keyArrived(WindowObject* window, const DisplayEvent& event) override {
+        (void)window;
+        if (!live()) return false;
+        server->forwardKey(event);
+        return true;
+    }
     void objectGone(Object* object) override {
         if (server) server->objectGone(object);
     }

@@ -20,6 +20,16 @@ MirrorSink::Place placeIn(Rect box, const Canvas& content) {
             share(box.h, content.height)};
 }
 
+// What the element is called. A cell's place, which the desktop gives as its description so that
+// a flat review passes it in one word, leads its name here: a browser's screen reader reads an
+// element's name as its reading keys pass it, and many read no description there.
+std::string spokenName(Node node) {
+    const std::string name = nameOf(node);
+    if (isFrame(node)) return name;
+    const std::string place = descriptionOf(node);
+    return place.empty() ? name : place + ", " + name;
+}
+
 MirrorSink::Kind kindOf(Node node) {
     if (isFrame(node) || roleOf(node) == RoleFiller) return MirrorSink::Group;
     return clickable(node) ? MirrorSink::Button : MirrorSink::Text;
@@ -49,7 +59,7 @@ void PageMirror::windowClosing(WindowObject* window) {
 void PageMirror::gadgetChanged(Gadget* gadget) {
     auto known = nodes.find(gadget);
     if (known == nodes.end()) return;
-    std::string name = nameOf(gadget);
+    std::string name = spokenName(gadget);
     if (name != known->second.name) {
         known->second.name = name;
         sink.rename(known->second.id, name);
@@ -153,7 +163,7 @@ void PageMirror::mirrorWindow(WindowObject* window) {
 void PageMirror::mirrorChildren(Node node, int parent, WindowObject* window) {
     for (Node child : childrenOf(node)) {
         const MirrorSink::Kind kind = kindOf(child);
-        std::string name = nameOf(child);
+        std::string name = spokenName(child);
         // Groups without a name only arrange their children: the elements stand in the layer
         // directly, in the tree's order, which is the order a screen reader reads them in.
         if (kind == MirrorSink::Group && name.empty()) {

@@ -19,7 +19,10 @@ struct DisplayEvent {
         MouseUp,
         MouseMove,
         PointerLost,   // a press can no longer end in this window (grab taken, focus gone)
-        Key,           // key: a raw key code
+        Key,           // a key went down: key, keysym, modifiers, time and text below
+        KeyUp,         // a key came up, with the same fields
+        FocusIn,       // the window has the keyboard focus now
+        FocusOut,      // the window lost the keyboard focus (a press held there ends too)
         CloseRequest,  // the user asked the window to close (frame's close button)
         Expose,        // area must be shown again from the canvas
         Destroyed,     // the window went away without the toolkit asking
@@ -30,9 +33,13 @@ struct DisplayEvent {
     int x = 0;
     int y = 0;
     int button = 0;
-    uint32_t key = 0;
-    Rect area;      // for Expose
-    int scale = 0;  // for Rescale, in 120ths as every scale here
+    uint32_t key = 0;        // the server's hardware code of the key
+    uint32_t keysym = 0;     // the key's X keysym as the layout and modifiers make it; 0 unknown
+    uint32_t modifiers = 0;  // the server's modifier state when it happened (X11's bits)
+    uint32_t time = 0;       // the server's time of it, in milliseconds
+    std::string text;        // what the key types, in UTF-8; empty for keys that type nothing
+    Rect area;               // for Expose
+    int scale = 0;           // for Rescale, in 120ths as every scale here
 
     bool operator==(const DisplayEvent&) const = default;
 };

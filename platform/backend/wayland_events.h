@@ -18,6 +18,13 @@ int surfacePixel(wl_fixed_t value, int scale = kScaleUnit);
 // The raw key code the toolkit gets for an evdev key code: the X server's numbering.
 constexpr uint32_t toolkitKey(uint32_t evdevCode) { return evdevCode + 8; }
 
+// The modifier state a wl_keyboard.modifiers event gives, in X11's bits, as the seam reports
+// it: the keymaps compositors send keep XKB's first eight modifiers (Shift, Lock, Control, Mod1
+// to Mod5) in X11's order, and the group goes to bits 13 and 14.
+constexpr uint32_t waylandModifiers(uint32_t depressed, uint32_t latched, uint32_t locked, uint32_t group) {
+    return ((depressed | latched | locked) & 0xff) | ((group & 3) << 13);
+}
+
 // One thing the back end does for a pointer event.
 struct PointerAction {
     enum Kind {

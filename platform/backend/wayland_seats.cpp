@@ -67,21 +67,35 @@ void pointerButton(void* data, wl_pointer*, uint32_t serial, uint32_t, uint32_t 
 // We read no key symbols: the raw codes are all the toolkit passes on.
 void keymap(void*, wl_keyboard*, uint32_t, int32_t fd, uint32_t) { close(fd); }
 
+// The keyboard's focus coming and going is the window's focus.
 void keyboardEnter(void* data, wl_keyboard*, uint32_t, wl_surface* surface, wl_array*) {
     auto* s = static_cast<SeatInput*>(data);
     Window* w = s->client->windowOf(surface);
     s->keyboardWindow = w ? w->handle : 0;
+    if (w) s->client->queue.push_back(news(DisplayEvent::FocusIn, w->handle));
 }
 
 void keyboardLeave(void* data, wl_keyboard*, uint32_t, wl_surface*) {
-    static_cast<SeatInput*>(data)->keyboardWindow = 0;
+    auto* s = static_cast<SeatInput*>(data);
+    if (s->client->find(s->keyboardWindow))
+        s->client->queue.push_back(news(DisplayEvent::FocusOut, s->keyboardWindow));
+    s->keyboardWindow = 0;
 }
 
-void key(void* data, wl_keyboard*, uint32_t, uint32_t, uint32_t code, uint32_t state) {
+void keyModifiers(void* data, wl_keyboard*, uint32_t, uint32_t depressed, uint32_t latched, uint32_t locked,
+                  uint32_t group) {
+    static_cast<SeatInput*>(data)->modifiers = waylandModifiers(depressed, latched, locked, group);
+}
+
+// Presses and releases with their code, time and modifiers; no keysyms (the keymap is not read).
+void key(void* data, wl_keyboard*, uint32_t, uint32_t time, uint32_t code, uint32_t state) {
     auto* s = static_cast<SeatInput*>(data);
-    if (state != WL_KEYBOARD_KEY_STATE_PRESSED || !s->client->find(s->keyboardWindow)) return;
-    DisplayEvent event = news(DisplayEvent::Key, s->keyboardWindow);
+    if (!s->client->find(s->keyboardWindow)) return;
+    const bool down = state == WL_KEYBOARD_KEY_STATE_PRESSED;
+    DisplayEvent event = news(down ? DisplayEvent::Key : DisplayEvent::KeyUp, s->keyboardWindow);
     event.key = toolkitKey(code);
+    event.modifiers = s->modifiers;
+    event.time = time;
     s->client->queue.push_back(event);
 }
 
@@ -96,10 +110,10 @@ constexpr wl_pointer_listener kPointerListener{.enter = guarded<pointerEnter>,
                                                .axis_discrete = ignore,
                                                .axis_value120 = ignore};
 constexpr wl_keyboard_listener kKeyboardListener{.keymap = keymap,
-                                                 .enter = keyboardEnter,
-                                                 .leave = keyboardLeave,
+                                                 .enter = guarded<keyboardEnter>,
+                                                 .leave = guarded<keyboardLeave>,
                                                  .key = guarded<key>,
-                                                 .modifiers = ignore,
+                                                 .modifiers = guarded<keyModifiers>,
                                                  .repeat_info = ignore};
 
 // A seat gains or loses its pointer or keyboard (a device plugged in or out).

@@ -22,6 +22,7 @@ struct SeatInput {
     PointerRoute route;
     uint32_t pressSerial = 0;  // of the last button press: what a move must show
     DisplayHandle keyboardWindow = 0;
+    uint32_t modifiers = 0;  // as the last modifiers event said, in X11's bits
 };
 
 // Binds the seat the registry announced; its devices follow its capabilities.

@@ -365,11 +365,11 @@ public:
     std::string name() const override { return "X display " + displayName(); }
 
 private:
-    static constexpr uint32_t kEvents = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS |
-                                        XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION |
-                                        XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
-                                        XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW |
-                                        XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    static constexpr uint32_t kEvents =
+        XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+        XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE |
+        XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW |
+        XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_PROPERTY_CHANGE;
     static constexpr size_t kStripBytes = 64 * 1024;
     static constexpr int kMaxStateUndone = 4;
 
@@ -390,9 +390,16 @@ private:
                 keepSize(news.window);
             return false;
         }
-        if ((e.response_type & ~0x80) == XCB_CONFIGURE_NOTIFY) return reshaped(e, out);
+        const uint8_t type = e.response_type & ~0x80;
+        if (type == XCB_CONFIGURE_NOTIFY) return reshaped(e, out);
+        if (type == XCB_MAPPING_NOTIFY) {
+            // The layout changed: the keysyms are asked for again at the next key.
+            keymap_.perCode = 0;
+            return false;
+        }
+        if (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE) readKeymap();
         const X11Meaning meaning =
-            translateX11Event(e, {atoms_[WmProtocols], atoms_[WmDeleteWindow], atoms_[NetWmPing]});
+            translateX11Event(e, {atoms_[WmProtocols], atoms_[WmDeleteWindow], atoms_[NetWmPing]}, keymap_);
         if (meaning.action == X11Meaning::AnswerPing) {
             xcb_client_message_event_t ping;
             std::memcpy(&ping, &e, sizeof ping);
@@ -493,6 +500,23 @@ private:
             return !event.area.empty();
         default: return true;
         }
+    }
+
+    // The keyboard's mapping, asked for at the first key rather than at start: a program
+    // nobody types into never pays the round trip.
+    void readKeymap() {
+        if (keymap_.perCode) return;
+        const xcb_setup_t* setup = xcb_get_setup(c_);
+        const uint8_t first = setup->min_keycode;
+        const int count = setup->max_keycode - setup->min_keycode + 1;
+        Reply<xcb_get_keyboard_mapping_reply_t> reply(xcb_get_keyboard_mapping_reply(
+            c_, xcb_get_keyboard_mapping(c_, first, static_cast<uint8_t>(count)), nullptr));
+        if (!reply || reply->keysyms_per_keycode == 0) return;
+        const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(reply.get());
+        const int length = xcb_get_keyboard_mapping_keysyms_length(reply.get());
+        keymap_.firstCode = first;
+        keymap_.perCode = reply->keysyms_per_keycode;
+        keymap_.keysyms.assign(syms, syms + length);
     }
 
     // Once for each request and error: what went wrong, and the program goes on. Errors about
@@ -627,6 +651,7 @@ private:
     xcb_colormap_t colormap_ = 0;  // for a visual other than the root's
     std::optional<int> scale_;
     Atoms atoms_{};
+    X11Keymap keymap_;
     X11ExtensionCodes codes_;
     PixelPath path_;
     std::optional<xcb_shm_query_version_cookie_t> shmVersion_;

@@ -1,6 +1,8 @@
 // Turns xcb events into display events: buttons, motion, keys, damage, grabs, manager messages.
 #include "platform/backend/x11_events.h"
 
+#include "platform/backend/keysym.h"
+
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -47,6 +49,39 @@ X11Meaning clientMessage(const xcb_generic_event_t& e, const X11ProtocolAtoms& a
     meaning.event.window = c.window;
     return meaning;
 }
+
+// A key going down or up, with what it means under the state it came with.
+X11Meaning key(const xcb_generic_event_t& e, Kind kind, const X11Keymap& keymap) {
+    auto k = as<xcb_key_press_event_t>(e);
+    X11Meaning meaning = report(kind, k.event);
+    meaning.event.key = k.detail;
+    meaning.event.keysym = x11Keysym(keymap, k.detail, k.state);
+    meaning.event.modifiers = k.state;
+    meaning.event.time = k.time;
+    meaning.event.text = keysymText(meaning.event.keysym);
+    return meaning;
+}
+
+// The keyboard focus came or went. Focus moving between a window and its inside, or following
+// the pointer, is no change for the window; a grab's start (a window manager's key) is no change
+// either, but a press held here can no longer end here.
+X11Meaning focusChange(const xcb_generic_event_t& e, bool in) {
+    auto f = as<xcb_focus_in_event_t>(e);
+    if (!in && f.mode == XCB_NOTIFY_MODE_GRAB) return report(Kind::PointerLost, f.event);
+    if (f.mode == XCB_NOTIFY_MODE_GRAB || (!in && f.mode == XCB_NOTIFY_MODE_UNGRAB)) return {};
+    if (f.detail == XCB_NOTIFY_DETAIL_INFERIOR || f.detail == XCB_NOTIFY_DETAIL_POINTER ||
+        f.detail == XCB_NOTIFY_DETAIL_POINTER_ROOT || f.detail == XCB_NOTIFY_DETAIL_NONE)
+        return {};
+    return report(in ? Kind::FocusIn : Kind::FocusOut, f.event);
+}
+
+uint32_t upperCase(uint32_t keysym) {
+    if ((keysym >= 'a' && keysym <= 'z') || (keysym >= 0xe0 && keysym <= 0xfe && keysym != 0xf7))
+        return keysym - 0x20;
+    return keysym;
+}
+
+bool keypad(uint32_t keysym) { return keysym >= 0xff80 && keysym <= 0xffbd; }
 
 // Another client (often the window manager) grabbed the pointer or the keyboard: the release
 // of a press that began here will not come to us. (Only focus changes happen while grabbed.)
@@ -108,6 +143,24 @@ std::string_view coreError(uint8_t code) {
 
 }  // namespace
 
+uint32_t x11Keysym(const X11Keymap& keymap, uint8_t code, uint16_t state) {
+    if (code < keymap.firstCode || keymap.perCode == 0) return 0;
+    const size_t at = static_cast<size_t>(code - keymap.firstCode) * keymap.perCode;
+    if (at + keymap.perCode > keymap.keysyms.size()) return 0;
+    auto column = [&](size_t i) { return i < keymap.perCode ? keymap.keysyms[at + i] : 0u; };
+    // The second group where the state asks for it and the key has one.
+    size_t group = ((state >> 13) & 3) != 0 && (column(2) || column(3)) ? 2 : 0;
+    uint32_t lower = column(group);
+    uint32_t upper = column(group + 1);
+    if (!upper) upper = upperCase(lower);
+    const bool shift = state & XCB_MOD_MASK_SHIFT;
+    const bool lock = state & XCB_MOD_MASK_LOCK;
+    if ((state & XCB_MOD_MASK_2) && keypad(upper)) return shift || lock ? lower : upper;
+    if (shift) return upper;
+    if (lock) return upperCase(lower);
+    return lower;
+}
+
 xcb_timestamp_t x11EventTime(const xcb_generic_event_t& e) {
     switch (e.response_type & ~0x80) {
     case XCB_KEY_PRESS:
@@ -154,7 +207,8 @@ std::string describeX11Error(const xcb_generic_error_t& error, const X11Extensio
     return line;
 }
 
-X11Meaning translateX11Event(const xcb_generic_event_t& e, const X11ProtocolAtoms& atoms) {
+X11Meaning translateX11Event(const xcb_generic_event_t& e, const X11ProtocolAtoms& atoms,
+                             const X11Keymap& keymap) {
     switch (e.response_type & ~0x80) {  // events sent by other clients count the same
     case XCB_BUTTON_PRESS: return button(e, Kind::MouseDown);
     case XCB_BUTTON_RELEASE: return button(e, Kind::MouseUp);
@@ -162,12 +216,8 @@ X11Meaning translateX11Event(const xcb_generic_event_t& e, const X11ProtocolAtom
         auto m = as<xcb_motion_notify_event_t>(e);
         return report(Kind::MouseMove, m.event, m.event_x, m.event_y);
     }
-    case XCB_KEY_PRESS: {
-        auto k = as<xcb_key_press_event_t>(e);
-        X11Meaning meaning = report(Kind::Key, k.event);
-        meaning.event.key = k.detail;
-        return meaning;
-    }
+    case XCB_KEY_PRESS: return key(e, Kind::Key, keymap);
+    case XCB_KEY_RELEASE: return key(e, Kind::KeyUp, keymap);
     case XCB_EXPOSE: {
         auto x = as<xcb_expose_event_t>(e);
         X11Meaning meaning = report(Kind::Expose, x.window);
@@ -179,10 +229,8 @@ X11Meaning translateX11Event(const xcb_generic_event_t& e, const X11ProtocolAtom
         auto l = as<xcb_leave_notify_event_t>(e);
         return grabbed(l.event, l.mode);
     }
-    case XCB_FOCUS_OUT: {
-        auto f = as<xcb_focus_out_event_t>(e);
-        return grabbed(f.event, f.mode);
-    }
+    case XCB_FOCUS_IN: return focusChange(e, true);
+    case XCB_FOCUS_OUT: return focusChange(e, false);
     case XCB_CLIENT_MESSAGE: return clientMessage(e, atoms);
     default: return {};  // errors (type 0), map and configure news, extension events
     }

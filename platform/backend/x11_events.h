@@ -6,6 +6,7 @@
 #include <xcb/xcb.h>
 
 #include <string>
+#include <vector>
 
 // The atoms that tell a window manager's client messages apart.
 struct X11ProtocolAtoms {
@@ -27,9 +28,23 @@ struct X11Meaning {
     bool operator==(const X11Meaning&) const = default;
 };
 
+// The server's keyboard mapping as GetKeyboardMapping returns it: `perCode` keysyms for each
+// code from `firstCode` on.
+struct X11Keymap {
+    uint8_t firstCode = 0;
+    uint8_t perCode = 0;
+    std::vector<uint32_t> keysyms;
+};
+
+// The keysym a key code makes under the modifier state, by the core protocol's rules: the XKB
+// group in bits 13 and 14, Shift and Caps Lock, Num Lock (Mod2) on the keypad. 0 for none.
+uint32_t x11Keysym(const X11Keymap& keymap, uint8_t code, uint16_t state);
+
 // Reads one event or error as it came from xcb. A DestroyNotify is reported as Destroyed; telling
-// it from the echo of our own closeWindow is the back end's business.
-X11Meaning translateX11Event(const xcb_generic_event_t& event, const X11ProtocolAtoms& atoms);
+// it from the echo of our own closeWindow is the back end's business. Keys are reported by the
+// keymap's keysyms (0 where it has none).
+X11Meaning translateX11Event(const xcb_generic_event_t& event, const X11ProtocolAtoms& atoms,
+                             const X11Keymap& keymap = {});
 
 // The reply to a _NET_WM_PING: the same message, sent back to the root window.
 xcb_client_message_event_t pingAnswer(const xcb_client_message_event_t& ping, xcb_window_t root);

@@ -87,6 +87,7 @@ void testQueueClick(Object* gadget) {
     queue(w, event(DisplayEvent::MouseUp, x, y, 1));
 }
 void testKey(Object* w, uint32_t code) { inject(w, event(DisplayEvent::Key, 0, 0, 0, code)); }
+void testDisplayEvent(Object* w, const DisplayEvent& e) { inject(w, e); }
 void testCloseRequest(Object* w) { inject(w, event(DisplayEvent::CloseRequest)); }
 void testExpose(Object* w, Rect area) {
     DisplayEvent e = event(DisplayEvent::Expose);

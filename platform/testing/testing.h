@@ -2,6 +2,7 @@
 // pixels the display was given, failing creations and idle steps.
 #pragma once
 
+#include "platform/backend/display.h"
 #include "platform/draw/canvas.h"
 #include "platform/toolkit/intuition.h"
 
@@ -26,6 +27,8 @@ void testClickGadget(Object* gadget);
 // takes both, as it would take a quick click from the display.
 void testQueueClick(Object* gadget);
 void testKey(Object* windowObject, uint32_t code);
+// Any event of the display (a key with its keysym, a change of focus), sent to the window.
+void testDisplayEvent(Object* windowObject, const DisplayEvent& event);
 void testCloseRequest(Object* windowObject);
 // The display asks for an area of the window to be shown again.
 void testExpose(Object* windowObject, Rect area);

@@ -2,6 +2,7 @@
 // changing their looks or their children, objects going away.
 #pragma once
 
+struct DisplayEvent;
 struct Gadget;
 struct LayoutGroup;
 struct Object;
@@ -24,6 +25,20 @@ struct TreeWatcher {
         (void)group;
         (void)child;
         (void)index;
+    }
+    // A gadget was clicked, by the pointer or by any other caller, and reported it.
+    virtual void gadgetActivated(Gadget* gadget) { (void)gadget; }
+    // The window gained or lost the keyboard focus.
+    virtual void windowFocused(WindowObject* window, bool focused) {
+        (void)window;
+        (void)focused;
+    }
+    // A key went down or up in the window. True when the watcher takes it: the key then reaches
+    // the window only if the watcher hands it back through deliverHeldKey.
+    virtual bool keyArrived(WindowObject* window, const DisplayEvent& event) {
+        (void)window;
+        (void)event;
+        return false;
     }
     // The object is being destroyed; it may only be compared, not read.
     virtual void objectGone(Object* object) { (void)object; }

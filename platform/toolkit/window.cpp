@@ -180,6 +180,7 @@ Window* WindowObject::open() {
 }
 
 void WindowObject::close() {
+    keyboardFocus = false;
     queue.clear();
     cancelPress();
     damage.clear();
@@ -216,7 +217,19 @@ void WindowObject::deliver(const DisplayEvent& event) {
         if (event.button == 1) releaseAt(toPoints(event.x), toPoints(event.y));
         return;
     case DisplayEvent::PointerLost: cancelPress(); return;
-    case DisplayEvent::Key: post(WMHI_RAWKEY | (event.key & WMHI_GADGETMASK)); return;
+    case DisplayEvent::Key:
+    case DisplayEvent::KeyUp:
+        // A screen reader's bridge may take the key first, and hand it back if it is not its.
+        if (TreeWatcher* watcher = treeWatcher(); watcher && watcher->keyArrived(this, event)) return;
+        takeKey(event);
+        return;
+    case DisplayEvent::FocusIn:
+    case DisplayEvent::FocusOut:
+        if (event.kind == DisplayEvent::FocusOut) cancelPress();
+        if (keyboardFocus == (event.kind == DisplayEvent::FocusIn)) return;
+        keyboardFocus = event.kind == DisplayEvent::FocusIn;
+        if (TreeWatcher* watcher = treeWatcher()) watcher->windowFocused(this, keyboardFocus);
+        return;
     case DisplayEvent::CloseRequest: post(WMHI_CLOSEWINDOW); return;
     case DisplayEvent::Expose: redrawArea(event.area); return;
     case DisplayEvent::Destroyed:
@@ -228,6 +241,14 @@ void WindowObject::deliver(const DisplayEvent& event) {
         return;
     case DisplayEvent::Rescale: rescale(event.scale); return;
     }
+}
+
+void WindowObject::takeKey(const DisplayEvent& event) {
+    if (window && event.kind == DisplayEvent::Key) post(WMHI_RAWKEY | (event.key & WMHI_GADGETMASK));
+}
+
+void deliverHeldKey(const DisplayEvent& event) {
+    if (WindowObject* owner = windowWithHandle(event.window)) owner->takeKey(event);
 }
 
 void WindowObject::press(int x, int y) {
@@ -261,6 +282,7 @@ bool WindowObject::activate(Gadget* gadget) {
     const bool reported = gadget->activate();
     if (reported) post(WMHI_GADGETUP | gadget->id);
     redraw(gadget);
+    if (TreeWatcher* watcher = treeWatcher(); watcher && reported) watcher->gadgetActivated(gadget);
     return reported;
 }
 

@@ -57,6 +57,10 @@ struct WindowObject : Object {
     // for each, each edge rounded to the nearest pixel.
     int scale() const { return canvas.scale; }
     const Gadget* pressedGadget() const { return pressed; }
+    // The window has the keyboard focus, as the display last said.
+    bool hasKeyboardFocus() const { return keyboardFocus; }
+    // A key the display reported, as the window takes it (a key's release does nothing).
+    void takeKey(const DisplayEvent& event);
 
 private:
     std::unique_ptr<Window> window;
@@ -65,6 +69,7 @@ private:
     std::vector<Rect> damage;
     Gadget* pressed = nullptr;  // the gadget that holds the pointer's press
     bool openedAsDialog = false;
+    bool keyboardFocus = false;
 
     Size pointSize() const;
     Size layOut();
@@ -83,6 +88,8 @@ private:
 // Activates a gadget of an open window as a click on it would; false when the gadget is in no
 // open window or reports nothing.
 bool activateGadget(Object* gadget);
+// A key a tree watcher held back reaches its window after all, if the window is still open.
+void deliverHeldKey(const DisplayEvent& event);
 // Every window object that exists, in creation order.
 const std::vector<WindowObject*>& allWindowObjects();
 // The window object whose open window the display knows by this handle, or null.

@@ -83,10 +83,11 @@ def click(node):
 def cells_of(main):
     cells = {}
     for node in nodes(main):
-        if node.getRole() != pyatspi.ROLE_PUSH_BUTTON or not node.name.startswith("Row "):
+        # A cell is named by its mark alone; its description says where it is.
+        if node.getRole() != pyatspi.ROLE_PUSH_BUTTON or not node.description.startswith("Row "):
             continue
-        place, _, mark = node.name.rpartition(", ")
-        row, column = (int(part.split()[1]) for part in place.split(", "))
+        mark = node.name
+        row, column = (int(part.split()[1]) for part in node.description.split(", "))
         if (row, column) in cells:
             fail(f"cell {row},{column} is named twice")
         cells[(row, column)] = (node, mark)
@@ -183,7 +184,7 @@ def play(pause):
 
     def listener(event):
         if event.type.startswith("object:property-change:accessible-name"):
-            heard.setdefault(event.any_data, time.perf_counter())
+            heard.setdefault(f"{event.source.description}, {event.any_data}", time.perf_counter())
         elif event.type.startswith("window:create"):
             created.append(event.source.name)
 
@@ -202,7 +203,7 @@ def play(pause):
         click(node)
         wait_for(f"the name {expected}", 10, lambda: expected in heard)
         delays.append((heard[expected] - started) * 1000)
-        if node.name != expected:
+        if node.name != mark:
             fail(f"cell {row},{column} reads {node.name!r} after its event")
         box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         print(f"cell {row} {column} {mark} {box.x} {box.y} {box.width} {box.height}")

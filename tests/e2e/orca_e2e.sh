@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
 # End to end: Orca itself as the screen reader, in a private session with its own accessibility
-# bus, under Xvfb and openbox. A match is won through the actions; Orca must read the first
-# clicked cell with its new mark, and the result window's title and text when it opens. Orca's debug file logs what it would speak,
-# so its speech is turned off in its settings (no speech engine is started or waited for), and a
-# PID namespace of its own keeps `orca --replace` from ending anyone else's Orca.
+# bus, under Xvfb and openbox. First a match is won through the actions; Orca must read the
+# first clicked cell with its new mark, and the result window's title and text when it opens.
+# Then a player plays by keys alone (orca_player.py): keys pressed with xdotool in the focused
+# window, Orca's flat review to the cells, Orca's click, the win heard, About read, New Game and
+# Quit Program clicked, Alt+Tab away and back. Orca's debug file logs what it would speak,
+# and its speech goes to a speech server of the test's own that says nothing (no speech engine is
+# started or waited for; with speech turned off Orca would not log its flat review either); a
+# sitecustomize of the test's own has Python write that file line by line, so that the player
+# hears each thing as it is said. A PID namespace of its own keeps `orca --replace` from ending
+# anyone else's Orca.
 # Usage: orca_e2e.sh BUILD_DIR          (77, skipped, where namespaces cannot be made)
 source "$(dirname "$0")/lib.sh"
 
@@ -16,6 +22,7 @@ unshare --pid --fork --mount-proc true 2>/dev/null || { echo "cannot make a PID 
 e2e_init
 install_game "$(cd "$1" && pwd)"
 client=$(cd "$(dirname "$0")" && pwd)/a11y_client.py
+player=$(cd "$(dirname "$0")" && pwd)/orca_player.py
 start_xvfb
 start_openbox
 
@@ -25,12 +32,49 @@ set_a11y_enabled true
 log=$work/orca.log
 mkdir -p "$work/home/.local/share/orca"
 cat >"$work/home/.local/share/orca/user-settings.conf" <<'SETTINGS'
-{"general": {"enableSpeech": false, "enableBraille": false}, "profiles": {"default": {"profile": ["Default", "default"],
+{"general": {"enableSpeech": true, "speechServerFactory": "pellmark_silent_speech", "enableBraille": false}, "profiles": {"default": {"profile": ["Default", "default"],
  "pronunciations": {}, "keybindings": {}}}, "pronunciations": {}, "keybindings": {}}
 SETTINGS
+mkdir -p "$work/python"
+cat >"$work/python/sitecustomize.py" <<'PYTHON'
+import builtins, os
+_open = builtins.open
+_log = os.environ.get("PELLMARK_ORCA_LOG")
+def _line_by_line(file, mode="r", buffering=-1, *args, **kwargs):
+    if _log and file == _log and "w" in mode:
+        buffering = 1
+    return _open(file, mode, buffering, *args, **kwargs)
+builtins.open = _line_by_line
+PYTHON
+cat >"$work/python/pellmark_silent_speech.py" <<'PYTHON'
+from orca import speechserver
+class SpeechServer(speechserver.SpeechServer):
+    _server = None
+    @staticmethod
+    def getFactoryName():
+        return "silent"
+    @staticmethod
+    def getSpeechServers():
+        return [SpeechServer.getSpeechServer()]
+    @staticmethod
+    def getSpeechServer(info=None):
+        if SpeechServer._server is None:
+            SpeechServer._server = SpeechServer()
+        return SpeechServer._server
+    @staticmethod
+    def shutdownActiveServers():
+        pass
+    def getInfo(self):
+        return ["silent", "silent"]
+    def getVoiceFamilies(self):
+        return []
+    def sayAll(self, utteranceIterator, progressCallback):
+        for context, acss in utteranceIterator:
+            pass
+PYTHON
 # unshare passes no signal on to Orca: Orca itself is stopped, by its process id, and unshare
 # then ends with it.
-HOME=$work/home unshare --pid --fork --kill-child --mount-proc orca --replace --debug-file "$log" >"$work/orca.out" 2>&1 &
+PYTHONPATH=$work/python PELLMARK_ORCA_LOG=$log HOME=$work/home unshare --pid --fork --kill-child --mount-proc orca --replace --debug-file "$log" >"$work/orca.out" 2>&1 &
 orca_ns=$!
 stop_orca() {
   local child
@@ -51,13 +95,26 @@ start_game "$game"
 /usr/bin/python3 "$client" finish 1.5 >"$work/finish" 2>"$work/client.err" || fail "finish: $(cat "$work/client.err")"
 wait_game_end 10
 [ "$status" -eq 0 ] || fail "the game ended with status $status"
-
-# Orca writes its debug file in blocks: what it said is all there once it has ended.
-stop_orca
 speech=$(grep -a "SPEECH OUTPUT" "$log" || true)
+
+# The player's own path: keys only.
+start_game "$game"
+/usr/bin/python3 "$player" "$log" >"$work/player" 2>"$work/player.err" || {
+  cat "$work/player"
+  [ -n "${PELLMARK_ORCA_LOG_COPY:-}" ] && cp "$log" "$PELLMARK_ORCA_LOG_COPY"
+  fail "playing by keys: $(cat "$work/player.err")"
+}
+cat "$work/player"
+wait_game_end 10
+[ "$status" -eq 0 ] || fail "the game quit by keys ended with status $status"
+
+stop_orca
 echo "$speech"
-# The clicked cell holds the screen reader's attention, so the mark its click placed is read.
-grep -q "'Row 1, column 1, X" <<<"$speech" || fail "Orca did not read the first move's cell with its mark"
+# The clicked cell holds the screen reader's attention, so the mark its click placed is read,
+# then where it is.
+grep -A1 -q "'X push button" <<<"$speech" || fail "Orca did not read the first move's cell with its mark"
+grep -q "'Row 1, column 1" <<<"$speech" || fail "Orca did not read the first move's place"
 grep -q "Game Completed dialog Player X Wins!" <<<"$speech" || fail "Orca did not read the result window when it opened"
-grep -q "About dialog The first player" <<<"$speech" || fail "Orca did not read the About window when it opened"
+grep -q "About dialog \"Pellmark\" v1.1 The first player" <<<"$speech" ||
+  fail "Orca did not read the About window, every line, when it opened"
 echo "orca e2e: passed"

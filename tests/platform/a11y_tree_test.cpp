@@ -30,17 +30,21 @@ struct NameCase {
     const char* spokenText;
     const char* pictureName;  // null: no picture
     const char* expected;
+    const char* description;
 };
 
-TEST_F(AccessibleTree, AButtonSaysItsTextOrSpokenTextThenItsPicture) {
+// A cell is one word in a screen reader's review (its mark), its place in the description; the
+// side column's buttons and labels keep their texts.
+TEST_F(AccessibleTree, APictureButtonSaysItsPictureAndOthersTheirText) {
     const NameCase cases[] = {
-        {"cell", nullptr, "Row 3, column 7,", "empty", "Row 3, column 7, empty"},
-        {"turn indicator", "Turn:", nullptr, "X", "Turn: X"},
-        {"text only", "New Game", nullptr, nullptr, "New Game"},
-        {"picture only", nullptr, nullptr, "O", "O"},
-        {"unnamed picture", "Turn:", nullptr, "", "Turn:"},
-        {"shown text wins", "Reset Stats", "unused", nullptr, "Reset Stats"},
-        {"nothing", nullptr, nullptr, nullptr, ""},
+        {"cell", nullptr, "Row 3, column 7", "empty", "empty", "Row 3, column 7"},
+        {"turn indicator", "Turn:", nullptr, "X", "Turn: X", ""},
+        {"text only", "New Game", nullptr, nullptr, "New Game", ""},
+        {"picture only", nullptr, nullptr, "O", "O", ""},
+        {"unnamed picture", "Turn:", nullptr, "", "Turn:", ""},
+        {"unnamed picture, spoken text", nullptr, "Row 1, column 1", "", "Row 1, column 1", ""},
+        {"shown text wins", "Reset Stats", "unused", nullptr, "Reset Stats", ""},
+        {"nothing", nullptr, nullptr, nullptr, "", ""},
     };
     for (const NameCase& c : cases) {
         Object* b = keep(button({}));
@@ -48,6 +52,7 @@ TEST_F(AccessibleTree, AButtonSaysItsTextOrSpokenTextThenItsPicture) {
         if (c.spokenText) SetAttrs(b, {{GA_SpokenText, c.spokenText}});
         if (c.pictureName) SetAttrs(b, {{GA_Image, namedPicture(c.pictureName)}});
         EXPECT_EQ(nameOf(b), c.expected) << c.name;
+        EXPECT_EQ(descriptionOf(b), c.description) << c.name;
     }
 }
 
@@ -83,17 +88,16 @@ TEST_F(AccessibleTree, ACellsNameFollowsItsPictureAndTheWatcherHearsIt) {
     Object* empty = namedPicture("empty");
     Object* x = namedPicture("X");
     Object* cell = pictureButton(empty, 1);
-    SetAttrs(cell, {{GA_SpokenText, "Row 1, column 1,"}});
+    SetAttrs(cell, {{GA_SpokenText, "Row 1, column 1"}});
     Object* w = window(group(false, false, {cell}));
     Window* win = open(w);
     ASSERT_NE(win, nullptr);
     Heard heard;
     Watching watching(&heard);
     SetGadgetAttrs(cell, win, nullptr, {{GA_Image, x}});
-    EXPECT_EQ(nameOf(cell), "Row 1, column 1, X");
+    EXPECT_EQ(nameOf(cell), "X");
     SetGadgetAttrs(cell, win, nullptr, {{GA_Image, empty}});
-    EXPECT_EQ(heard.news,
-              (std::vector<std::string>{"changed Row 1, column 1, X", "changed Row 1, column 1, empty"}));
+    EXPECT_EQ(heard.news, (std::vector<std::string>{"changed X", "changed empty"}));
 }
 
 TEST_F(AccessibleTree, RolesAndTheOneAction) {

@@ -3,6 +3,8 @@
 #include "toolkit_fixture.h"
 
 #include "platform/testing/memory_display.h"
+#include "platform/toolkit/tree_watch.h"
+#include "platform/toolkit/window.h"
 
 #include <chrono>
 #include <thread>
@@ -143,6 +145,52 @@ TEST_F(DisplaySeam, APressWithoutItsReleaseDoesNotBlockTheNext) {
     testRelease(w, pa.x, pa.y);
     EXPECT_EQ(input(w), WMHI_LASTMSG);
     EXPECT_EQ(differingArea(before, testWindowPixels(w)), Rect{}) << "a button still looks pressed";
+}
+
+// The keyboard focus leaving the window ends a press held there, as a grab does; the watcher hears
+// of each change of the focus once. A key's release reaches no program; a key a watcher holds back
+// reaches the window only when it is handed back.
+struct FocusAndKeys : TreeWatcher {
+    std::vector<std::string> heard;
+    std::vector<DisplayEvent> held;
+    bool hold = false;
+    void windowFocused(WindowObject*, bool focused) override { heard.push_back(focused ? "in" : "out"); }
+    bool keyArrived(WindowObject*, const DisplayEvent& event) override {
+        if (hold) held.push_back(event);
+        return hold;
+    }
+};
+
+TEST_F(DisplaySeam, FocusEndsAPressAndKeysMayBeHeldBack) {
+    FocusAndKeys watcher;
+    setTreeWatcher(&watcher);
+    DisplayEvent e;
+    const Rect pa = centre(a);
+    testPress(w, pa.x, pa.y);
+    e.kind = DisplayEvent::FocusIn;
+    testDisplayEvent(w, e);
+    testDisplayEvent(w, e);
+    EXPECT_TRUE(testGadgetPressed(a)) << "gaining the focus ends nothing";
+    e.kind = DisplayEvent::FocusOut;
+    testDisplayEvent(w, e);
+    testDisplayEvent(w, e);
+    EXPECT_FALSE(testGadgetPressed(a));
+    testRelease(w, pa.x, pa.y);
+    EXPECT_EQ(input(w), WMHI_LASTMSG);
+    EXPECT_EQ(watcher.heard, (std::vector<std::string>{"in", "out"}));
+
+    e.kind = DisplayEvent::KeyUp;
+    e.key = 38;
+    testDisplayEvent(w, e);
+    EXPECT_EQ(input(w), WMHI_LASTMSG) << "a release";
+    watcher.hold = true;
+    e.kind = DisplayEvent::Key;
+    testDisplayEvent(w, e);
+    EXPECT_EQ(input(w), WMHI_LASTMSG) << "held back";
+    ASSERT_EQ(watcher.held.size(), 1u);
+    deliverHeldKey(watcher.held[0]);
+    EXPECT_EQ(input(w), WMHI_RAWKEY | 38u);
+    setTreeWatcher(nullptr);
 }
 
 // Window objects beyond the signal bits are refused, and a refused one leaves its layout to the

@@ -56,6 +56,17 @@ TEST(WaylandPointer, PositionsRoundDown) {
 
 TEST(WaylandPointer, KeysAreNumberedAsOnX) { EXPECT_EQ(toolkitKey(KEY_ESC), 9u); }
 
+// The modifiers event's three masks join, in X11's bits; the group goes where X11 puts it.
+TEST(WaylandPointer, ModifiersReadAsOnX) {
+    struct Case {
+        uint32_t depressed, latched, locked, group, expected;
+    };
+    for (const Case& c : {Case{0, 0, 0, 0, 0}, Case{1, 0, 0, 0, 1}, Case{4, 0, 2, 0, 6},
+                          Case{0, 1, 16, 0, 17}, Case{0, 0, 0, 1, 1u << 13}, Case{0x100, 0, 0, 0, 0}})
+        EXPECT_EQ(waylandModifiers(c.depressed, c.latched, c.locked, c.group), c.expected)
+            << c.depressed << " " << c.latched << " " << c.locked << " " << c.group;
+}
+
 PointerAction reported(Kind kind, int x = 0, int y = 0, int button = 0) {
     PointerAction a;
     a.event.kind = kind;

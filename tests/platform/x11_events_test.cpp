@@ -11,8 +11,9 @@
 void PrintTo(const X11Meaning& m, std::ostream* out) {
     const DisplayEvent& e = m.event;
     *out << "action " << m.action << " kind " << e.kind << " window " << e.window << " at " << e.x << ","
-         << e.y << " button " << e.button << " key " << e.key << " area " << e.area.x << "," << e.area.y
-         << " " << e.area.w << "x" << e.area.h;
+         << e.y << " button " << e.button << " key " << e.key << " keysym " << e.keysym << " modifiers "
+         << e.modifiers << " time " << e.time << " text '" << e.text << "' area " << e.area.x << ","
+         << e.area.y << " " << e.area.w << "x" << e.area.h;
 }
 
 namespace {
@@ -48,12 +49,14 @@ xcb_generic_event_t pointer(uint8_t type, uint8_t button, int16_t x, int16_t y) 
     return raw(e);
 }
 
-xcb_generic_event_t key(uint8_t type, uint8_t code) {
+xcb_generic_event_t key(uint8_t type, uint8_t code, uint16_t state = 0) {
     xcb_key_press_event_t e{};
     e.response_type = type;
     e.detail = code;
+    e.time = 4242;
     e.root = kOther;
     e.event = kWindow;
+    e.state = state;
     return raw(e);
 }
 
@@ -87,10 +90,10 @@ xcb_generic_event_t crossing(uint8_t type, uint8_t mode) {
     return raw(e);
 }
 
-xcb_generic_event_t focus(uint8_t type, uint8_t mode) {
+xcb_generic_event_t focus(uint8_t type, uint8_t mode, uint8_t detail = XCB_NOTIFY_DETAIL_NONLINEAR) {
     xcb_focus_out_event_t e{};
     e.response_type = type;
-    e.detail = XCB_NOTIFY_DETAIL_NONLINEAR;
+    e.detail = detail;
     e.event = kWindow;
     e.mode = mode;
     return raw(e);
@@ -126,9 +129,29 @@ X11Meaning reported(Kind kind, int x = 0, int y = 0, int button = 0) {
     return m;
 }
 
-X11Meaning keyReported(uint32_t code) {
-    X11Meaning m = reported(Kind::Key);
+// Codes 38 ("a A"), 79 (the keypad's 7) and 106 (the keypad's slash) as a US layout maps them,
+// with a second group on 38 ("ф Ф" as Unicode keysyms).
+constexpr uint8_t kFirstCode = 8;
+X11Keymap usKeymap() {
+    X11Keymap map{kFirstCode, 4, std::vector<uint32_t>((255 - kFirstCode + 1) * 4, 0)};
+    auto set = [&](uint8_t code, std::vector<uint32_t> syms) {
+        for (size_t i = 0; i < syms.size(); ++i) map.keysyms[(code - kFirstCode) * 4 + i] = syms[i];
+    };
+    set(38, {'a', 'A', 0x1000444, 0x1000424});
+    set(79, {0xff95, 0xffb7});  // KP_Home, KP_7
+    set(106, {0xffaf});         // KP_Divide
+    set(118, {0xff63});         // Insert
+    return map;
+}
+
+X11Meaning keyReported(uint32_t code, uint32_t keysym = 0, const std::string& text = "", uint16_t state = 0,
+                       Kind kind = Kind::Key) {
+    X11Meaning m = reported(kind);
     m.event.key = code;
+    m.event.keysym = keysym;
+    m.event.modifiers = state;
+    m.event.time = 4242;
+    m.event.text = text;
     return m;
 }
 
@@ -166,9 +189,28 @@ std::vector<Case> cases() {
         {"wheel right press", pointer(XCB_BUTTON_PRESS, 7, 1, 2), ignored},
         {"motion", pointer(XCB_MOTION_NOTIFY, 0, 33, 44), reported(Kind::MouseMove, 33, 44)},
         {"motion left of the window", pointer(XCB_MOTION_NOTIFY, 0, -3, 4), reported(Kind::MouseMove, -3, 4)},
-        {"key press", key(XCB_KEY_PRESS, 38), keyReported(38)},
-        {"highest key code", key(XCB_KEY_PRESS, 255), keyReported(255)},
-        {"key release", key(XCB_KEY_RELEASE, 38), ignored},
+        {"key press", key(XCB_KEY_PRESS, 38), keyReported(38, 'a', "a")},
+        {"highest key code, which the layout leaves empty", key(XCB_KEY_PRESS, 255), keyReported(255)},
+        {"key release", key(XCB_KEY_RELEASE, 38), keyReported(38, 'a', "a", 0, Kind::KeyUp)},
+        {"shifted", key(XCB_KEY_PRESS, 38, XCB_MOD_MASK_SHIFT),
+         keyReported(38, 'A', "A", XCB_MOD_MASK_SHIFT)},
+        {"caps lock", key(XCB_KEY_PRESS, 38, XCB_MOD_MASK_LOCK),
+         keyReported(38, 'A', "A", XCB_MOD_MASK_LOCK)},
+        {"second group", key(XCB_KEY_PRESS, 38, 1 << 13), keyReported(38, 0x1000444, "ф", 1 << 13)},
+        {"second group shifted", key(XCB_KEY_PRESS, 38, 1 << 13 | XCB_MOD_MASK_SHIFT),
+         keyReported(38, 0x1000424, "Ф", 1 << 13 | XCB_MOD_MASK_SHIFT)},
+        {"keypad without num lock", key(XCB_KEY_PRESS, 79), keyReported(79, 0xff95)},
+        {"keypad with num lock", key(XCB_KEY_PRESS, 79, XCB_MOD_MASK_2),
+         keyReported(79, 0xffb7, "7", XCB_MOD_MASK_2)},
+        {"keypad with num lock and shift", key(XCB_KEY_PRESS, 79, XCB_MOD_MASK_2 | XCB_MOD_MASK_SHIFT),
+         keyReported(79, 0xff95, "", XCB_MOD_MASK_2 | XCB_MOD_MASK_SHIFT)},
+        {"a one-keysym key shifted", key(XCB_KEY_PRESS, 106, XCB_MOD_MASK_SHIFT),
+         keyReported(106, 0xffaf, "/", XCB_MOD_MASK_SHIFT)},
+        {"a screen reader's modifier held, control too", key(XCB_KEY_PRESS, 118, XCB_MOD_MASK_CONTROL),
+         keyReported(118, 0xff63, "", XCB_MOD_MASK_CONTROL)},
+        {"release of a key pressed with the pointer's button held",
+         key(XCB_KEY_RELEASE, 79, XCB_BUTTON_MASK_1),
+         keyReported(79, 0xff95, "", XCB_BUTTON_MASK_1, Kind::KeyUp)},
         {"expose", expose(3, 4, 50, 60), exposeReported({3, 4, 50, 60})},
         {"expose of a large window", expose(0, 0, 40000, 3000), exposeReported({0, 0, 40000, 3000})},
         {"destroyed", destroyed(), reported(Kind::Destroyed)},
@@ -179,11 +221,25 @@ std::vector<Case> cases() {
         {"enter: grab", crossing(XCB_ENTER_NOTIFY, XCB_NOTIFY_MODE_GRAB), ignored},
         {"focus out: keyboard grabbed", focus(XCB_FOCUS_OUT, XCB_NOTIFY_MODE_GRAB),
          reported(Kind::PointerLost)},
-        {"focus out: switched while grabbed", focus(XCB_FOCUS_OUT, XCB_NOTIFY_MODE_WHILE_GRABBED),
-         reported(Kind::PointerLost)},
-        {"focus out: another window focused", focus(XCB_FOCUS_OUT, XCB_NOTIFY_MODE_NORMAL), ignored},
+        {"focus out: switched while grabbed (Alt+Tab)", focus(XCB_FOCUS_OUT, XCB_NOTIFY_MODE_WHILE_GRABBED),
+         reported(Kind::FocusOut)},
+        {"focus out: another window focused", focus(XCB_FOCUS_OUT, XCB_NOTIFY_MODE_NORMAL),
+         reported(Kind::FocusOut)},
         {"focus out: grab ends", focus(XCB_FOCUS_OUT, XCB_NOTIFY_MODE_UNGRAB), ignored},
+        {"focus out: to the window's inside",
+         focus(XCB_FOCUS_OUT, XCB_NOTIFY_MODE_NORMAL, XCB_NOTIFY_DETAIL_INFERIOR), ignored},
+        {"focus out: following the pointer",
+         focus(XCB_FOCUS_OUT, XCB_NOTIFY_MODE_NORMAL, XCB_NOTIFY_DETAIL_POINTER), ignored},
         {"focus in: grab", focus(XCB_FOCUS_IN, XCB_NOTIFY_MODE_GRAB), ignored},
+        {"focus in: window manager focuses it", focus(XCB_FOCUS_IN, XCB_NOTIFY_MODE_NORMAL),
+         reported(Kind::FocusIn)},
+        {"focus in: switched while grabbed", focus(XCB_FOCUS_IN, XCB_NOTIFY_MODE_WHILE_GRABBED),
+         reported(Kind::FocusIn)},
+        {"focus in: a grab ends on it", focus(XCB_FOCUS_IN, XCB_NOTIFY_MODE_UNGRAB), reported(Kind::FocusIn)},
+        {"focus in: from its own inside",
+         focus(XCB_FOCUS_IN, XCB_NOTIFY_MODE_NORMAL, XCB_NOTIFY_DETAIL_INFERIOR), ignored},
+        {"focus in: pointer root",
+         focus(XCB_FOCUS_IN, XCB_NOTIFY_MODE_NORMAL, XCB_NOTIFY_DETAIL_POINTER_ROOT), ignored},
         {"close button", raw(protocolMessage(kAtoms.protocols, kAtoms.deleteWindow)),
          reported(Kind::CloseRequest)},
         {"ping", raw(protocolMessage(kAtoms.protocols, kAtoms.ping)), pingAsked()},
@@ -201,15 +257,26 @@ std::vector<Case> cases() {
 }
 
 TEST(X11Events, TranslatesEachKind) {
-    for (const Case& c : cases()) EXPECT_EQ(translateX11Event(c.event, kAtoms), c.expected) << c.name;
+    for (const Case& c : cases())
+        EXPECT_EQ(translateX11Event(c.event, kAtoms, usKeymap()), c.expected) << c.name;
 }
 
 // Events another client sent (xdotool's, a window manager's) carry a flag and mean the same.
 TEST(X11Events, SentEventsMeanTheSame) {
     for (Case c : cases()) {
         c.event.response_type |= kSent;
-        EXPECT_EQ(translateX11Event(c.event, kAtoms), c.expected) << c.name;
+        EXPECT_EQ(translateX11Event(c.event, kAtoms, usKeymap()), c.expected) << c.name;
     }
+}
+
+// Before the mapping is known, or for a code past its end, keys still arrive, without keysyms.
+TEST(X11Events, KeysWithoutAMappingHaveNoKeysym) {
+    EXPECT_EQ(translateX11Event(key(XCB_KEY_PRESS, 38), kAtoms), keyReported(38));
+    X11Keymap shortMap = usKeymap();
+    shortMap.keysyms.resize(4 * (40 - kFirstCode));
+    EXPECT_EQ(x11Keysym(shortMap, 38, 0), uint32_t{'a'});
+    EXPECT_EQ(x11Keysym(shortMap, 79, 0), 0u);
+    EXPECT_EQ(x11Keysym(shortMap, 3, 0), 0u);
 }
 
 // The window manager waits for its message to come back to the root, timestamp and window intact.
