@@ -38,8 +38,8 @@ private:
     struct Mirrored {
         int id = 0;
         int parent = 0;
-        std::string name;        // as last sent
-        MirrorSink::Place place; // as last sent
+        std::string name;         // as last sent
+        MirrorSink::Place place;  // as last sent
     };
     struct Shown {
         int id = 0;
@@ -49,12 +49,12 @@ private:
     };
     MirrorSink& sink;
     int nextId = 1;
-    std::map<Node, Mirrored> nodes;         // gadgets with their elements
-    std::map<WindowObject*, Shown> shown;   // windows with their layers
-    std::set<WindowObject*> pending;        // opened or changed, to be mirrored whole
-    std::set<WindowObject*> moved;          // may have been laid out again
-    std::map<int, Node> byId;               // elements back to what they stand for
-    std::map<int, WindowObject*> closes;    // close gadgets back to their windows
+    std::map<Node, Mirrored> nodes;        // gadgets with their elements
+    std::map<WindowObject*, Shown> shown;  // windows with their layers
+    std::set<WindowObject*> pending;       // opened or changed, to be mirrored whole
+    std::set<WindowObject*> moved;         // may have been laid out again
+    std::map<int, Node> byId;              // elements back to what they stand for
+    std::map<int, WindowObject*> closes;   // close gadgets back to their windows
 
     void mirrorWindow(WindowObject* window);
     void mirrorChildren(Node node, int parent, WindowObject* window);

@@ -242,13 +242,14 @@ def listed(name):
     wait_for(f"the application {name}", 60, find)
 
 
-if sys.argv[1] == "absent":
-    absent(int(sys.argv[2]))
-elif sys.argv[1] == "listed":
-    listed(sys.argv[2])
-elif sys.argv[1] == "walks":
-    walks(int(sys.argv[2]))
-elif sys.argv[1] in ("play", "finish"):
-    {"play": play, "finish": finish}[sys.argv[1]](float(sys.argv[2]) if len(sys.argv) > 2 else 0)
-else:
-    tree()
+if __name__ == "__main__":
+    if sys.argv[1] == "absent":
+        absent(int(sys.argv[2]))
+    elif sys.argv[1] == "listed":
+        listed(sys.argv[2])
+    elif sys.argv[1] == "walks":
+        walks(int(sys.argv[2]))
+    elif sys.argv[1] in ("play", "finish"):
+        {"play": play, "finish": finish}[sys.argv[1]](float(sys.argv[2]) if len(sys.argv) > 2 else 0)
+    else:
+        tree()

@@ -70,7 +70,8 @@ TEST(PageMirror, BuiltAfterTheFirstPresentThenAMoveSendsOnlyItsChanges) {
             EXPECT_TRUE(sink.ops.empty());
         }),
         check([&] {
-            EXPECT_EQ(sink.count(a11y::MirrorSink::Button) - 4, 195) << "cells besides the side column's buttons";
+            EXPECT_EQ(sink.count(a11y::MirrorSink::Button) - 4, 195)
+                << "cells besides the side column's buttons";
             cell = sink.named("Row 7, column 8,");
             ASSERT_NE(cell, 0);
             before = sink.ops.size();

@@ -2,43 +2,14 @@
 // (the DevTools protocol's Accessibility domain), finding controls by role and name and
 // activating them as a screen reader does, with a click on the element, never at a point.
 // Usage: node page_a11y_test.mjs SITE_DIR NODE_FOLDER
-import fs from 'node:fs';
 import path from 'node:path';
-import {createRequire} from 'node:module';
-import {fileURLToPath} from 'node:url';
+import {checks, expect, launch, MAIN, probe, sleep, until} from './harness.mjs';
 import {serveSite} from './site_server.mjs';
 
 const [site, nodeFolder] = process.argv.slice(2).map(p => path.resolve(p));
-const puppeteer = createRequire(path.join(nodeFolder, 'package.json'))('puppeteer-core');
-const probe = fs.readFileSync(path.join(path.dirname(fileURLToPath(import.meta.url)), 'page_probe.js'), 'utf8');
-
-const MAIN = '"Pellmark" v1.1';
 const X_RED = 0xc0392b;
-let failures = 0, passes = 0;
-async function check(name, body) {
-  try {
-    await body();
-    ++passes;
-    console.log(`ok   ${name}`);
-  } catch (error) {
-    ++failures;
-    console.log(`FAIL ${name}: ${error.message}`);
-  }
-}
-function expect(condition, message) {
-  if (!condition) throw new Error(message);
-}
-const sleep = ms => new Promise(r => setTimeout(r, ms));
-async function until(what, test, seconds = 5) {
-  for (const end = Date.now() + seconds * 1000; Date.now() < end; await sleep(20))
-    if (await test()) return;
-  throw new Error(`${what}: not within ${seconds} s`);
-}
-
-const browser = await puppeteer.launch({
-  executablePath: '/usr/bin/chromium', headless: true,
-  args: ['--no-sandbox', '--disable-gpu', '--font-render-hinting=none'],
-});
+const {check, finish} = checks('page accessibility');
+const browser = await launch(nodeFolder);
 const served = await serveSite(site);
 
 // When the first element of the mirror appeared, beside the probe's record of the puts.
@@ -265,5 +236,4 @@ await check('at a ratio of 2, fitted anew, the elements stay over their cells', 
 
 await browser.close();
 await served.close();
-console.log(`page accessibility: ${passes} passed, ${failures} failed`);
-if (failures) process.exit(1);
+finish();

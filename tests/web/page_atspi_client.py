@@ -3,29 +3,14 @@
 # accessibility bus: finds the cell at row 7, column 8 among the page's elements, calls its
 # action, and waits for the cell and the turn to say what the move changed. Prints the cell's
 # extents on the screen ("cell X Y W H") for the shell to look at the pixels there.
+import os
 import sys
-import time
 
 import pyatspi
-from gi.repository import GLib
 
-
-def fail(message):
-    print("FAIL: " + message, file=sys.stderr)
-    sys.exit(1)
-
-
-def wait_for(what, seconds, test):
-    context = GLib.MainContext.default()
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        found = test()
-        if found:
-            return found
-        while context.iteration(False):
-            pass
-        time.sleep(0.05)
-    fail("timed out waiting for " + what)
+# The desktop's screen reader client: its failing and its waiting on the main loop.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from a11y_client import fail, wait_for  # noqa: E402
 
 
 def browser():
