@@ -263,14 +263,33 @@ TEST_F(AtspiOnABus, NamesRolesAndTheClick) {
               DBUS_ERROR_UNKNOWN_OBJECT);
 }
 
+// Puts XDG_RUNTIME_DIR back as the test found it, whatever the test set it to.
+class RuntimeDirRestored {
+public:
+    RuntimeDirRestored() {
+        const char* value = getenv("XDG_RUNTIME_DIR");
+        had = value != nullptr;
+        if (had) saved = value;
+    }
+    ~RuntimeDirRestored() {
+        if (had)
+            setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+        else
+            unsetenv("XDG_RUNTIME_DIR");
+    }
+
+private:
+    bool had = false;
+    std::string saved;
+};
+
 // A screen reader's library asks the application where to reach it directly and then talks to
 // it without the bus in between: the same answers and the same click, from the user's runtime
 // directory, and no socket left behind.
 TEST_F(AtspiOnABus, ADirectConnectionAnswersAsTheBusDoes) {
     char folder[] = "/tmp/pellmark-runtime-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
-    const char* before = getenv("XDG_RUNTIME_DIR");
-    const std::string saved = before ? before : "";
+    const RuntimeDirRestored restored;
     setenv("XDG_RUNTIME_DIR", folder, 1);
     const std::string root = "/org/a11y/atspi/accessible/root";
     const std::string address = text(ask(root, "org.a11y.atspi.Application", "GetApplicationBusAddress"));
@@ -304,10 +323,6 @@ TEST_F(AtspiOnABus, ADirectConnectionAnswersAsTheBusDoes) {
     std::string left = std::string("ls -A ") + folder + " | grep -q .";
     EXPECT_NE(system(left.c_str()), 0) << "a socket was left in " << folder;
     rmdir(folder);
-    if (before)
-        setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
-    else
-        unsetenv("XDG_RUNTIME_DIR");
 }
 
 // Calls a careless or hostile client may make: each gets an error answer and changes nothing
@@ -457,8 +472,7 @@ TEST_F(HostileCalls, OnTheBusEachGetsAnErrorAndDoesNothing) { refusesEveryOne();
 TEST_F(HostileCalls, OnTheDirectSocketEachGetsAnErrorAndDoesNothing) {
     char folder[] = "/tmp/pellmark-runtime-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
-    const char* before = getenv("XDG_RUNTIME_DIR");
-    const std::string saved = before ? before : "";
+    const RuntimeDirRestored restored;
     setenv("XDG_RUNTIME_DIR", folder, 1);
     const std::string address = text(
         ask("/org/a11y/atspi/accessible/root", "org.a11y.atspi.Application", "GetApplicationBusAddress"));
@@ -472,10 +486,6 @@ TEST_F(HostileCalls, OnTheDirectSocketEachGetsAnErrorAndDoesNothing) {
     peer.reset();
     server.reset();
     rmdir(folder);
-    if (before)
-        setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
-    else
-        unsetenv("XDG_RUNTIME_DIR");
 }
 
 // Registering on a bus whose daemon is stopped: opening returns at once, the wait never sleeps
@@ -556,8 +566,7 @@ TEST_F(AtspiOnABus, ABusWithAFullListenQueueIsNotWaitedFor) {
 // 0700 folder of ours, never the shared one; a socket a killed run left behind is removed by the
 // next start, and the socket goes with the server.
 TEST_F(AtspiOnABus, TheDirectSocketLiesOnlyInAFolderOfTheUsersOwn) {
-    const char* before = getenv("XDG_RUNTIME_DIR");
-    const std::string saved = before ? before : "";
+    const RuntimeDirRestored restored;
     char shared[] = "/tmp/pellmark-shared-XXXXXX";
     ASSERT_NE(mkdtemp(shared), nullptr);
     const std::string ownFolder = "/tmp/pellmark-a11y-" + std::to_string(getuid());
@@ -624,10 +633,6 @@ TEST_F(AtspiOnABus, TheDirectSocketLiesOnlyInAFolderOfTheUsersOwn) {
     EXPECT_EQ(address.substr(0, address.find(',')),
               std::string("unix:path=") + shared + "/pellmark-a11y-" + std::to_string(getpid()));
     server.reset();
-    if (before)
-        setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
-    else
-        unsetenv("XDG_RUNTIME_DIR");
     rmdir(shared);
 }
 
@@ -636,8 +641,7 @@ TEST_F(AtspiOnABus, TheDirectSocketLiesOnlyInAFolderOfTheUsersOwn) {
 TEST_F(AtspiOnABus, ADirectClientIsServedPastSilentConnections) {
     char folder[] = "/tmp/pellmark-runtime-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
-    const char* before = getenv("XDG_RUNTIME_DIR");
-    const std::string saved = before ? before : "";
+    const RuntimeDirRestored restored;
     setenv("XDG_RUNTIME_DIR", folder, 1);
     const std::string root = "/org/a11y/atspi/accessible/root";
     const std::string address = text(ask(root, "org.a11y.atspi.Application", "GetApplicationBusAddress"));
@@ -671,10 +675,6 @@ TEST_F(AtspiOnABus, ADirectClientIsServedPastSilentConnections) {
     peer.reset();
     server.reset();
     rmdir(folder);
-    if (before)
-        setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
-    else
-        unsetenv("XDG_RUNTIME_DIR");
 }
 
 // Calls of every member of every interface with arguments drawn at random (numbers, strings,
