@@ -1,52 +1,23 @@
 // The game in a real browser: Debian's chromium, headless, driven through puppeteer-core against
 // the built site served on 127.0.0.1. Usage: node page_test.mjs SITE_DIR NODE_FOLDER
 // (NODE_FOLDER holds node_modules/puppeteer-core).
-import fs from 'node:fs';
 import path from 'node:path';
-import {createRequire} from 'node:module';
-import {fileURLToPath} from 'node:url';
 import {damagedModule, editedModule, serveSite} from './site_server.mjs';
-import {cellPixels as cellPixelsOf, closePoint, contentPoint, cssPerPoint} from './harness.mjs';
+import {
+  CONTENT_HEIGHT, MAIN, box, cell, cellPixels as cellPixelsOf, checks, closePoint, contentPoint, cssPerPoint, expect,
+  launch, probe, same, sleep, until,
+} from './harness.mjs';
 
 const [site, nodeFolder] = process.argv.slice(2).map(p => path.resolve(p));
-const puppeteer = createRequire(path.join(nodeFolder, 'package.json'))('puppeteer-core');
-const probe = fs.readFileSync(path.join(path.dirname(fileURLToPath(import.meta.url)), 'page_probe.js'), 'utf8');
 
-// The main window's layout in points (CSS pixels): as the desktop tests click it.
-const MAIN = '"Pellmark" v1.1';
-const CONTENT_HEIGHT = 456;
-const cell = (row, column) => ({x: 8 + (column - 1) * 34 + 16, y: 8 + row * 34 + 16});
 // The middle of the side column, in a main window of the given width.
 const side = width => ({x: Math.floor((8 + 15 * 34 - 2 + 4 + 2 + width) / 2)});
 const NEW_GAME = 15, RESET_STATS = 263, ABOUT = CONTENT_HEIGHT - 38, QUIT = CONTENT_HEIGHT - 15;
 
-let failures = 0, passes = 0;
-async function check(name, body) {
-  try {
-    await body();
-    ++passes;
-    console.log(`ok   ${name}`);
-  } catch (error) {
-    ++failures;
-    console.log(`FAIL ${name}: ${error.message}`);
-  }
-}
-function expect(condition, message) {
-  if (!condition) throw new Error(message);
-}
-const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
+const {check, finish} = checks('page');
 const shows = (rows, colour) => rows.some(row => row.includes(colour));
-const sleep = ms => new Promise(r => setTimeout(r, ms));
-async function until(what, test, seconds = 5) {
-  for (const end = Date.now() + seconds * 1000; Date.now() < end; await sleep(20))
-    if (await test()) return;
-  throw new Error(`${what}: not within ${seconds} s`);
-}
 
-const browser = await puppeteer.launch({
-  executablePath: '/usr/bin/chromium', headless: true,
-  args: ['--no-sandbox', '--disable-gpu', '--font-render-hinting=none'],
-});
+const browser = await launch(nodeFolder);
 const served = await serveSite(site);
 
 // A page with the probe, at the scale, showing the site; resolves once the main window is there.
@@ -64,7 +35,6 @@ async function open(url, {scale = 1, touch = false, query = ''} = {}) {
   await until('the board is drawn', async () => (await page.evaluate(() => probe.puts.length)) > 0);
   return page;
 }
-const box = (page, label = MAIN) => page.evaluate(l => probe.box(l), label);
 const pixels = (page, label, x, y, w, h) => page.evaluate((...a) => probe.pixels(...a), label, x, y, w, h);
 // The bar's height in CSS pixels; the window's width in points.
 const barOf = async page => { const b = await box(page); return b.height - CONTENT_HEIGHT * cssPerPoint(b); };
@@ -363,6 +333,4 @@ await check('a browser without WebAssembly is told so, with status 20', async ()
 
 await browser.close();
 await served.close();
-// The closing line every runner's summary is read by.
-console.log(`page: ${passes} passed, ${failures} failed`);
-if (failures) process.exit(1);
+finish();
