@@ -614,6 +614,17 @@ void AtspiServer::windowOpened(WindowObject* window) {
          [&](MessageWriter& v) { writeReference(v, window); });
     emit(window, kEventWindow, "Create", "", 0, 0, "s", [&](MessageWriter& v) { v.string(window->title); });
     emit(window, kEventObject, "StateChanged", "showing", 1, 0, "i", [](MessageWriter& v) { v.int32(0); });
+    // A dialog's title and text, told before it is activated. A screen reader that handles the
+    // click which opened it late may find the dialog active already and take it as its focus
+    // without a word (Orca does); it does read a focus's name and description when they are
+    // told, and it passes over those of a window it has not yet focused. The text may also have
+    // changed while the dialog was closed, when nothing was told.
+    if (window->dialog()) {
+        emit(window, kEventObject, "PropertyChange", "accessible-name", 0, 0, "s",
+             [&](MessageWriter& v) { v.string(nameOf(window)); });
+        emit(window, kEventObject, "PropertyChange", "accessible-description", 0, 0, "s",
+             [&](MessageWriter& v) { v.string(descriptionOf(window)); });
+    }
     away = false;
     if (before && before != window) emitActivation(before, false);
     emitActivation(window, true);

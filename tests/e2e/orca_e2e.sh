@@ -101,13 +101,7 @@ speech=$(grep -a "SPEECH OUTPUT" "$log" || true)
 start_game "$game"
 player_status=0
 /usr/bin/python3 "$player" "$log" >"$work/player" 2>"$work/player.err" || player_status=$?
-if [ "$player_status" -eq 77 ]; then
-  # A known fault, not yet found: Orca goes silent after the winning click on an idle machine.
-  # Everything before the win was checked; the rest of the player's run is skipped, loudly.
-  cat "$work/player"
-  echo "KNOWN FAULT: Orca went silent after the winning click; the rest of the run by keys is skipped"
-  exit 77
-elif [ "$player_status" -ne 0 ]; then
+if [ "$player_status" -ne 0 ]; then
   cat "$work/player"
   [ -n "${PELLMARK_ORCA_LOG_COPY:-}" ] && cp "$log" "$PELLMARK_ORCA_LOG_COPY"
   fail "playing by keys: $(cat "$work/player.err")"

@@ -13,6 +13,8 @@ import time
 
 LOG = sys.argv[1]
 MARKS = ("empty", "X", "O")
+ABOUT_LINES = ('"Pellmark" v1.1', "The first player to complete a line of five marks wins.",
+               "Found a problem? Please report it on", "the issue tracker of the Pellmark project.")
 QUIET = 0.35  # Orca has finished speaking once it has said nothing for this long
 counts = {}
 announce = []  # seconds from each click to Orca saying the mark
@@ -149,6 +151,24 @@ def spoken_at(start, text):
     return None
 
 
+def presented_at(start, title, text):
+    """When a window's title and its text had both been said, in one line or in lines of their own
+    (a dialog read as it becomes the focus, or its title and text told to a focus already on it)."""
+    with open(LOG, "rb") as f:
+        f.seek(start)
+        lines = f.read().decode("utf-8", "replace").split("\n")
+    seen = {}
+    for l in lines:
+        if "SPEECH OUTPUT" not in l:
+            continue
+        for part in (title, text):
+            if part in l and part not in seen:
+                seen[part] = log_time(l)
+        if len(seen) == 2:
+            return max(seen.values())
+    return None
+
+
 def click(mark, row, column, step, winning=False):
     global offset
     offset, _ = speech_since(offset)
@@ -229,20 +249,10 @@ while True:
         # The win: the result window is read without another key, within 2 s of the click.
         heard = said + " " + listen(longest=3.0)
         made = clicked_at(start)
-        won = spoken_at(start, "Game Completed dialog Player X Wins!")
+        won = presented_at(start, "Game Completed", "Player X Wins!")
         if won is None or made is None or won - made > 2.0:
-            # Seen on an idle machine: Orca says nothing at all after the winning click. Until
-            # that is found, the run says so and the player asks where they are, as a player
-            # would; the result window must then be there.
-            print(f"KNOWN FAULT: the win was not presented within 2 s of the click: {heard!r}")
-            asked = press("Insert+KP_Enter", "where am I")
-            if "Game Completed" not in asked:
-                # Orca itself has gone silent: the run cannot go on by keys.
-                print(f"KNOWN FAULT: after the winning click Orca says nothing, where-am-I neither: {asked!r}")
-                sys.exit(77)
-            win_said = f"{asked} (asked for)"
-        else:
-            win_said = f"{heard} ({(won - made) * 1000:.0f} ms after the click)"
+            fail(f"the win was not presented within 2 s of the click: {heard!r}")
+        win_said = f"{heard} ({(won - made) * 1000:.0f} ms after the click)"
         break
 
 print(f"win: {win_said!r}")
@@ -255,7 +265,7 @@ print(f"after the result: {said!r}")
 find_word("About", "about")
 move_on_line_to("About", "about")
 said = press("KP_Divide", "about")
-if '"Pellmark" v1.1' not in said or "About dialog" not in said:
+if "About" not in said or not all(line in said for line in ABOUT_LINES):
     fail(f"About was not read with every line: {said!r}")
 print(f"about: {said!r}")
 said = press("alt+F4", "about")

@@ -1068,6 +1068,16 @@ TEST_F(AtspiOnABus, ADialogIsDescribedByItsWholeText) {
     ask(dialogPath, "org.a11y.atspi.Accessible", "GetRole");
     EXPECT_NE(std::find(signals.seen.begin(), signals.seen.end(), dialogPath + " StateChanged focused 1"),
               signals.seen.end());
+    // Its title and text are told before it becomes the active window: a screen reader that has
+    // already taken it as its focus reads them then, one that has not passes over them.
+    auto at = [&](const std::string& signal) {
+        return std::find(signals.seen.begin(), signals.seen.end(), dialogPath + " " + signal) - signals.seen.begin();
+    };
+    const auto activated = at("StateChanged active 1");
+    ASSERT_LT(activated, std::ssize(signals.seen));
+    EXPECT_LT(at("PropertyChange accessible-name 0"), activated);
+    EXPECT_LT(at("PropertyChange accessible-description 0"), activated);
+    EXPECT_LT(at("Create  0"), at("PropertyChange accessible-name 0"));
     DBusMessage* d = ask(dialogPath, "org.freedesktop.DBus.Properties", "Get", [](DBusMessageIter* it) {
         const char* interface = "org.a11y.atspi.Accessible";
         const char* property = "Description";
