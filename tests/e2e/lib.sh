@@ -21,7 +21,7 @@ layout() {
   [ "${geometry_units:-}" = "$u" ] && return 0
   local file=$work/geometry.$u.sh
   if [ ! -s "$file" ]; then
-    "${geometry_tool:?install_game names the build's pellmark_geometry}" --units "$u" >"$file.part" \
+    "${geometry_tool:?install_game names the geometry tool}" --units "$u" >"$file.part" \
       2>"$work/geometry.err" || fail "pellmark_geometry --units $u: $(cat "$work/geometry.err")"
     mv "$file.part" "$file"
   fi
