@@ -84,7 +84,8 @@ void readLayout(Layout& layout) {
             if (column == 1) layout.rows[row] = {0, cell.top, 0, cell.bottom};
             const Edges& c = layout.columns[column];
             const Edges& r = layout.rows[row];
-            if (cell.left != c.left || cell.right != c.right || cell.top != r.top || cell.bottom != r.bottom) {
+            if (cell.left != c.left || cell.right != c.right || cell.top != r.top ||
+                cell.bottom != r.bottom) {
                 layout.error = "cell " + std::to_string(row) + "," + std::to_string(column) +
                                " is out of line with its row or column";
                 return;
@@ -95,12 +96,14 @@ void readLayout(Layout& layout) {
 }
 
 void printShell(const Layout& g) {
-    std::printf("# The main window's layout at %d/120 pixels per point, in pixels from its top-left corner.\n",
-                g.units);
+    std::printf(
+        "# The main window's layout at %d/120 pixels per point, in pixels from its top-left corner.\n",
+        g.units);
     std::printf("geometry_units=%d\nwindow_width=%d\nwindow_height=%d\n", g.units, g.width, g.height);
-    auto array = [](const char* name, const Edges* edges, int first, int last, int Edges::* field) {
+    auto array = [](const char* name, const Edges* edges, int first, int last, int Edges::*field) {
         std::printf("%s=(", name);
-        for (int i = first; i <= last; ++i) std::printf("%s[%d]=%d", i == first ? "" : " ", i, edges[i].*field);
+        for (int i = first; i <= last; ++i)
+            std::printf("%s[%d]=%d", i == first ? "" : " ", i, edges[i].*field);
         std::printf(")\n");
     };
     auto middles = [](const char* name, const Edges* edges, int first, int last, bool across) {
@@ -136,9 +139,15 @@ void printJson(const Layout& g) {
     std::printf("{\"units\": %d, \"window\": {\"width\": %d, \"height\": %d},\n", g.units, g.width, g.height);
     // Columns from 1, rows from 0, as the game numbers its cells: columns[0] stands empty.
     std::printf(" \"columns\": [null");
-    for (int c = 1; c <= kColumns; ++c) std::printf(", "), printEdges(g.columns[c], true, false);
+    for (int c = 1; c <= kColumns; ++c) {
+        std::printf(", ");
+        printEdges(g.columns[c], true, false);
+    }
     std::printf("],\n \"rows\": [");
-    for (int r = 0; r < kRows; ++r) std::printf("%s", r ? ", " : ""), printEdges(g.rows[r], false, true);
+    for (int r = 0; r < kRows; ++r) {
+        std::printf("%s", r ? ", " : "");
+        printEdges(g.rows[r], false, true);
+    }
     std::printf("],\n \"side\": ");
     printEdges(g.side, true, true);
     std::printf(",\n \"buttons\": {");
@@ -159,7 +168,8 @@ std::optional<int> wholeNumber(const char* text) {
 }
 
 int usage(const char* why) {
-    std::fprintf(stderr, "pellmark_geometry: %s\nusage: pellmark_geometry [--json] [--scale S | --units U]\n", why);
+    std::fprintf(stderr, "pellmark_geometry: %s\nusage: pellmark_geometry [--json] [--scale S | --units U]\n",
+                 why);
     return 2;
 }
 
@@ -184,7 +194,6 @@ int main(int argc, char** argv) {
     }
 
     // The game runs as from a shell, on the display in memory with a screen it fits at any scale.
-    unsetenv("PELLMARK_WORKBENCH");
     testUseMemoryDisplay();
     testSetScale(units, 4 * 4096, 4 * 4096);
     std::string error;
@@ -194,10 +203,16 @@ int main(int argc, char** argv) {
     }
     Layout layout;
     bool read = false;
+    int idle = 0;
     testSetIdleStep([&] {
         if (!read && mainWindowObject && testWindowOpen(mainWindowObject)) {
             readLayout(layout);
             read = true;
+        }
+        // Closing the main window ends the game; one that goes on regardless is a fault, not a wait.
+        if (++idle > 10) {
+            std::fprintf(stderr, "pellmark_geometry: the game did not end when its main window was closed\n");
+            std::_Exit(1);
         }
         if (mainWindowObject) testCloseRequest(mainWindowObject);
     });
@@ -216,7 +231,8 @@ int main(int argc, char** argv) {
     closeToolkit();
 
     if (!read) {
-        std::fprintf(stderr, "pellmark_geometry: the main window did not open (the game ended with %d)\n", status);
+        std::fprintf(stderr, "pellmark_geometry: the main window did not open (the game ended with %d)\n",
+                     status);
         return 1;
     }
     if (!layout.error.empty()) {
