@@ -28,21 +28,11 @@ source scripts/packages.sh
 bash scripts/deps.sh "${BUILD_PACKAGES[@]}" libbenchmark-dev libx11-dev x11-utils xvfb xdotool four-in-a-row \
   file dpkg-dev
 
-build=${PELLMARK_BENCH_BUILD:-$PWD/build-bench}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DPELLMARK_BENCH=ON -DPELLMARK_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" >/dev/null
+source bench/lib.sh
+bench_build
 watch=$build/bench/window_watch
 peer=/usr/games/four-in-a-row
-
-work=$(mktemp -d)
-xvfb_pid=
-group=
-cleanup() {
-  [ -n "$group" ] && kill -- "-$group" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+bench_init
 
 # Pellmark's own Debian package, made from this build; its Depends come from dpkg-shlibdeps.
 cpack -G DEB -B "$work/deb" --config "$build/CPackConfig.cmake" >"$work/cpack.log" 2>&1 ||
@@ -62,10 +52,7 @@ echo "== in-process benchmarks of a move and New Game at scale 2, headless"
 # A private X server with no window manager; every program runs in the same environment,
 # without the caller's session bus (so no running copy of a program takes over a start). Its
 # screen has room for the main window at scale 2.
-Xvfb -displayfd 3 -screen 0 2560x1600x24 -nolisten tcp -noreset >/dev/null 2>&1 3>"$work/displayfd" &
-xvfb_pid=$!
-for _ in $(seq 200); do [ -s "$work/displayfd" ] && break; sleep 0.05; done
-export DISPLAY=":$(head -n1 "$work/displayfd")"
+start_xvfb 2560x1600x24
 unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS PELLMARK_SCALE GDK_SCALE
 
 echo
@@ -77,16 +64,10 @@ echo "== the same at scale 2 on the X server"
 (cd "$build/bench" && PELLMARK_BENCH_DISPLAY=x11 PELLMARK_SCALE=2 ./pellmark_bench \
   --benchmark_filter='Move|NewGame' "${bench_args[@]}" 2>/dev/null) | tee "$work/x112.txt"
 
-# CPU ticks (utime + stime) of the process, and voluntary context switches of all its threads.
-ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
-switches() { cat /proc/"$1"/task/*/status | awk '/^voluntary_ctxt_switches/ {n += $2} END {print n}'; }
-rss_kib() { awk '/^VmRSS/ {print $2}' "/proc/$1/status"; }
-
-# Pellmark's layout, as tests/e2e/lib.sh has it: cells of 32 pixels with 2 between, 8 pixels to
-# the first one; the side column's buttons 21 pixels tall with 2 between, About the second from
-# the bottom, 4 pixels above the window's edge.
-cell_x() { echo $((8 + ($1 - 1) * 34 + 16)); }
-cell_y() { echo $((8 + $1 * 34 + 16)); }
+# Pellmark's main window at scale 1 as the game lays it out (tools/pellmark_geometry): the cells'
+# middles column_x[1..15] and row_y[0..12], the side column's left edge, About's middle.
+layout=$("$build/tools/pellmark_geometry") || { echo "FAIL: pellmark_geometry gave no layout" >&2; exit 1; }
+eval "$layout"
 click() { xdotool mousemove --window "$1" "$2" "$3" click 1; sleep 0.05; }
 shown() { xdotool search --all --pid "$1" --name "$2" >/dev/null 2>&1; }
 wait_shown() {
@@ -94,28 +75,21 @@ wait_shown() {
   echo "FAIL: no window '$2'" >&2
   return 1
 }
-geometry() { xdotool getwindowgeometry "$1" | sed -n 's/.*Geometry: \([0-9]*x[0-9]*\).*/\1/p'; }
 
 # Opens Pellmark's other two windows: X wins along row 0 (O answers in row 1), then About.
 open_all_windows() {
   local pid=$1 win=$2 size width height c
   for c in 1 2 3 4 5; do
-    click "$win" "$(cell_x "$c")" "$(cell_y 0)"
-    [ "$c" -lt 5 ] && click "$win" "$(cell_x "$c")" "$(cell_y 1)"
+    click "$win" "${column_x[c]}" "${row_y[0]}"
+    [ "$c" -lt 5 ] && click "$win" "${column_x[c]}" "${row_y[1]}"
   done
   wait_shown "$pid" '^Game Completed$' || return 1
   size=$(geometry "$win")
   width=${size%x*} height=${size#*x}
-  click "$win" $(((8 + 15 * 34 - 2 + 4 + 2 + width) / 2)) $((height - 4 - 21 - 2 - 11))
+  click "$win" $(((side_left + width) / 2)) $((height - window_height + about_y))
   wait_shown "$pid" '^About$'
 }
 
-# Ends a started program and the helpers in its process group, and waits until it is gone.
-stop() {
-  kill -- "-$1" 2>/dev/null || true
-  for _ in $(seq 100); do kill -0 "$1" 2>/dev/null || break; sleep 0.02; done
-  group=
-}
 
 # Pellmark's main window, once and untimed: the xcb floor opens a window of the same size.
 read -r _ pid win < <("$watch" --log "$work/pellmark.log" -- "$build/pellmark") ||
@@ -249,12 +223,8 @@ for name in "${programs[@]}"; do
   echo
 done
 
-# Median and range of one column (1 window, 2 rss, 3 ticks, 4 switches) of a program's rounds.
-column() { awk -v c="$2" '{print $c}' "$work/$1.txt" | sort -g; }
-median() { column "$1" "$2" | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
-range() { column "$1" "$2" | awk 'NR == 1 {lo = $1} {hi = $1} END {print lo, hi}'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (b == 0) print (a == 0 ? "both 0" : "n/a"); else printf "%.2f", a / b}'; }
-max_of() { column "$1" "$2" | tail -n1; }
+# Columns of a program's rounds: 1 window, 2 rss, 3 ticks, 4 switches (median and range: bench/lib.sh).
+max_of() { bench_column "$1" "$2" | tail -n1; }
 
 echo
 echo "== figures: median (range) over $rounds rounds"
@@ -264,7 +234,7 @@ row() {
   line=$(printf '%-34s' "$label")
   for name in "${programs[@]}"; do
     line+=$(printf ' %-24s' "$(awk -v m="$(median "$name" "$col")" -v r="$(range "$name" "$col")" \
-      -v f="$format" -v d="$divisor" 'BEGIN {split(r, b, " "); printf f " (" f ".." f ")", m / d, b[1] / d, b[2] / d}')")
+      -v f="$format" -v d="$divisor" 'BEGIN {split(r, b, /\.\./); printf f " (" f ".." f ")", m / d, b[1] / d, b[2] / d}')")
   done
   echo "$line"
 }
@@ -296,7 +266,6 @@ bench_ms() {
 bench_presents() { awk -v n="$2/manual_time_median" '$1 == n {sub(/.* presents=/, ""); p = $1} END {print p == "" ? -1 : p}' "$work/$1.txt"; }
 # The presents that followed from what the display sent back after the step (an exposure).
 bench_after() { awk -v n="$2/manual_time_median" '$1 == n {sub(/.*presents_after=/, ""); p = $1} END {print p == "" ? -1 : p}' "$work/$1.txt"; }
-verdict() { if awk "BEGIN {exit !($1)}"; then echo met; else echo MISSED; fi; }
 
 window=$(median pellmark 1)
 rss=$(median pellmark 2)

@@ -10,6 +10,7 @@ import zlib from 'node:zlib';
 import {createRequire} from 'node:module';
 import {fileURLToPath} from 'node:url';
 import {serveSite} from '../tests/web/site_server.mjs';
+import {CONTENT_HEIGHT, cell} from '../tests/web/geometry.mjs';
 
 const [site, floor, nodeFolder] = process.argv.slice(2, 5).map(p => path.resolve(p));
 const rounds = Number(process.argv[5] || 7);
@@ -141,7 +142,7 @@ for (const screen of [{width: 3840, height: 2160, deviceScaleFactor: 1}, {width:
   const latencies = [];
   for (let c = 1; c <= 4; ++c) {
     for (const row of [5, 6]) {
-      await page.mouse.click(b.left + (8 + (c - 1) * 34 + 16) * k, b.top + b.height - (456 - (8 + row * 34 + 16)) * k);
+      await page.mouse.click(b.left + cell(row, c).x * k, b.top + b.height - (CONTENT_HEIGHT - cell(row, c).y) * k);
       await sleep(100);
       latencies.push(await page.evaluate(() => {
         const up = probe.ups[probe.ups.length - 1];

@@ -12,38 +12,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-5}
-build=${PELLMARK_BENCH_BUILD:-$PWD/build-bench}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DPELLMARK_BENCH=ON -DPELLMARK_TESTS=OFF >/dev/null
-cmake --build "$build" -j2 >/dev/null
+source bench/lib.sh
+bench_build
 watch=$build/bench/window_watch
-
-work=$(mktemp -d)
-xvfb_pid=
-group=
-cleanup() {
-  [ -n "$group" ] && kill -- "-$group" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+bench_init
 unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS PELLMARK_SCALE GDK_SCALE PELLMARK_X11_PIXELS
-
-start_xvfb() {  # WIDTHxHEIGHTxDEPTH
-  [ -n "$xvfb_pid" ] && { kill "$xvfb_pid"; wait "$xvfb_pid" 2>/dev/null || true; }
-  rm -f "$work/displayfd"
-  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp -noreset >/dev/null 2>&1 3>"$work/displayfd" &
-  xvfb_pid=$!
-  for _ in $(seq 200); do [ -s "$work/displayfd" ] && break; sleep 0.05; done
-  export DISPLAY=":$(head -n1 "$work/displayfd")"
-}
-ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
-rss_kib() { awk '/^VmRSS/ {print $2}' "/proc/$1/status"; }
-stop() {
-  kill -- "-$1" 2>/dev/null || true
-  for _ in $(seq 100); do kill -0 "$1" 2>/dev/null || break; sleep 0.02; done
-  group=
-}
-geometry() { xdotool getwindowgeometry "$1" | sed -n 's/.*Geometry: \([0-9]*x[0-9]*\).*/\1/p'; }
 
 start_xvfb 2560x1600x24
 read -r _ pid win < <("$watch" --log "$work/pellmark.log" -- "$build/pellmark") ||
@@ -83,10 +56,6 @@ for ((round = 1; round <= rounds; round++)); do
     esac
   done
 done
-median() { awk -v c="$2" '{print $c}' "$work/$1.txt" | sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
-range() { awk -v c="$2" '{print $c}' "$work/$1.txt" | sort -g | awk 'NR == 1 {lo = $1} {hi = $1} END {print lo ".." hi}'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
-verdict() { if awk "BEGIN {exit !($1)}"; then echo met; else echo MISSED; fi; }
 
 echo
 echo "== idle: Pellmark's CPU ticks in 10 s at each depth"

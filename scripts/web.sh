@@ -60,6 +60,9 @@ if [ "${1:-}" = --test ]; then
     (cd "$build/node" && PUPPETEER_SKIP_DOWNLOAD=1 npm install --no-audit --no-fund --loglevel=error)
     cp tests/web/package.json "$build/node/installed.json"
   fi
+  # The main window's layout in points, from the game's own layout code (tools/pellmark_geometry).
+  bash scripts/geometry_json.sh "$build/geometry.json"
+  export PELLMARK_GEOMETRY=$PWD/$build/geometry.json
   # Each suite in a browser of its own; all run, and any failure fails the whole.
   status=0
   for suite in page install fit page_a11y; do

@@ -5,19 +5,38 @@
 
 set -euo pipefail
 
-# Layout of the main window in points: 4 around the root group and around the board column each,
-# cells of 32 × 32 with 2 between, the side column right of the board. Positions are pixels:
-# points times the window's scale, each edge rounded to the nearest pixel (set scale=N for a
-# game drawn at N pixels per point, or units=U for one drawn at U/120).
+# Points to pixels at the window's scale, each edge rounded to the nearest pixel (set scale=N for
+# a game drawn at N pixels per point, or units=U for one drawn at U/120), for sizes the scripts
+# name themselves.
 pt() { echo $(( ($1 * ${units:-$((${scale:-1} * 120))} + 60) / 120 )); }
+# The main window's layout in pixels at that scale, as the game itself lays it out: the build's
+# pellmark_geometry (named by install_game) runs the game on the display in memory, once for each
+# scale (kept in $work), and `layout` loads what it prints: column_left, column_right and
+# column_x for columns 1..15, row_top, row_bottom and row_y for rows 0..12, side_left (the side
+# column's left edge), window_width and window_height, and each side-column button's edges and
+# middle (new_game_x, new_game_y, about_top, quit_y...). Call it in the script's own shell
+# before reading those; the functions below call it themselves.
+layout() {
+  local u=${units:-$((${scale:-1} * 120))}
+  [ "${geometry_units:-}" = "$u" ] && return 0
+  local file=$work/geometry.$u.sh
+  if [ ! -s "$file" ]; then
+    "${geometry_tool:?install_game names the geometry tool}" --units "$u" >"$file.part" \
+      2>"$work/geometry.err" || fail "pellmark_geometry --units $u: $(cat "$work/geometry.err")"
+    mv "$file.part" "$file"
+  fi
+  source "$file"
+}
 # origin_x, origin_y: where the layout starts in the window, where it is drawn centred in a
 # window made larger than it from outside.
-cell_left() { echo $(( ${origin_x:-0} + $(pt $((8 + ($1 - 1) * 34))) )); }   # column 1..15
-cell_top() { echo $(( ${origin_y:-0} + $(pt $((8 + $1 * 34))) )); }          # row 0..12
-cell_x() { echo $(($(cell_left "$1") + $(pt 16))); }
-cell_y() { echo $(($(cell_top "$1") + $(pt 16))); }
+cell_left() { layout; echo $(( ${origin_x:-0} + column_left[$1] )); }     # column 1..15
+cell_right() { layout; echo $(( ${origin_x:-0} + column_right[$1] )); }   # exclusive
+cell_top() { layout; echo $(( ${origin_y:-0} + row_top[$1] )); }          # row 0..12
+cell_bottom() { layout; echo $(( ${origin_y:-0} + row_bottom[$1] )); }
+cell_x() { layout; echo $(( ${origin_x:-0} + column_x[$1] )); }
+cell_y() { layout; echo $(( ${origin_y:-0} + row_y[$1] )); }
 # The middle of the side column, in a main window of the given width in pixels.
-side_column_x() { echo $(( ($(pt $((8 + 15 * 34 - 2 + 4 + 2))) + $1) / 2 )); }
+side_column_x() { layout; echo $(( (side_left + $1) / 2 )); }
 
 e2e_init() {
   # The caller's own scale settings would change every window's size; scripts set them where meant.
@@ -109,6 +128,7 @@ install_game() {
   cmake --install "$1" --prefix "$prefix" >/dev/null
   app=$prefix/lib/pellmark
   game=$prefix/bin/pellmark
+  geometry_tool=$(cd "$1" && pwd)/tools/pellmark_geometry
   cp -r "$app/gfx" "$work/gfx.good"
   cp "$app/pellmark.info" "$work/info.good"
 }
@@ -161,14 +181,16 @@ picture_at_scale() {
 }
 # Whether the last screenshot shows the picture k (0 empty, 1 O, 2 X) at row, column.
 cell_shows() {
-  convert "$work/shot.png" -crop "$(pt 32)x$(pt 32)+$(cell_left "$2")+$(cell_top "$1")" +repage "$work/cell.png"
+  local left top
+  left=$(cell_left "$2") top=$(cell_top "$1")
+  convert "$work/shot.png" -crop "$(($(cell_right "$2") - left))x$(($(cell_bottom "$1") - top))+$left+$top" +repage "$work/cell.png"
   [ "$(compare -metric AE "$work/cell.png" "$(picture_at_scale "$3")" null: 2>&1)" = "0" ]
 }
 # A cell without its picture shows a grey outline around the window's background.
 cell_outlined() {
   local x y
   x=$(cell_left "$2") y=$(cell_top "$1")
-  [ "$(pixel "$x" "$y")" = "#666666" ] && [ "$(pixel $((x + $(pt 16))) $((y + $(pt 16))))" = "#AAAAAA" ]
+  [ "$(pixel "$x" "$y")" = "#666666" ] && [ "$(pixel "$(cell_x "$2")" "$(cell_y "$1")")" = "#AAAAAA" ]
 }
 # Screenshots until the cell shows the picture; the sign that a click was handled and presented.
 shows_now() { shot && cell_shows "$@"; }
@@ -181,11 +203,11 @@ play() {
   wait_cell "$1" "$2" "$3" || fail "the click on cell $1,$2 did not show mark $3"
 }
 
-# The side column's command buttons are 21 points tall with 2 between; New Game is at its top,
-# About and Quit Program at its bottom.
-click_new_game() { click "$side_x" "$(pt 15)"; }
-click_quit() { click "$side_x" $((height - $(pt $((4 + 11))))); }
-click_about() { click "$side_x" $((height - $(pt $((4 + 21 + 2 + 11))))); }
+# The side column's command buttons: New Game at its top, About and Quit Program at its bottom,
+# which stays at the window's bottom however tall the window is.
+click_new_game() { layout; click "$side_x" "$new_game_y"; }
+click_quit() { layout; click "$side_x" $((height - window_height + quit_y)); }
+click_about() { layout; click "$side_x" $((height - window_height + about_y)); }
 result_window() { xdotool search --all --pid "$game_pid" --name '^Game Completed$' >/dev/null 2>&1; }
 
 # Waits for the game to end within the given seconds; sets status.
@@ -252,8 +274,9 @@ pixel_at() {
 board_corner() {
   local outline
   outline=$(convert "$work/gfx.good/0.gif" -crop 1x1+0+0 +repage -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}' | head -n1)
+  layout
   convert "$work/screen.png" -depth 8 rgb:- | od -An -v -tx1 -w3 |
-    awk -v width="${screen_w:-$out_w}" -v colour="${outline#\#}" -v step="$(pt 34)" '
+    awk -v width="${screen_w:-$out_w}" -v colour="${outline#\#}" -v step="$((column_left[2] - column_left[1]))" '
     { row = row (tolower($1 $2 $3) == tolower(colour) ? "B" : "."); if (++n == width) { rows[r++] = row; row = ""; n = 0 } }
     END {
       for (y = 0; y + step < r; y++)
@@ -320,7 +343,8 @@ game_on_screen() {
   corner=$(board_corner)
   [ -n "$corner" ] || return 1
   read -r ox oy <<<"$corner"
-  ox=$((ox - $(pt 8))) oy=$((oy - $(pt 8)))
+  layout
+  ox=$((ox - column_left[1])) oy=$((oy - row_top[0]))
 }
 
 # The session's accessibility bus, started by its launcher in the session bus the script runs in.

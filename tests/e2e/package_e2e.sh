@@ -7,6 +7,7 @@
 source "$(dirname "$0")/lib.sh"
 e2e_init
 build=$(cd "$1" && pwd)
+geometry_tool=$build/tools/pellmark_geometry  # the layout the clicks follow
 
 installed=no
 program_dir=/usr/lib/games/pellmark

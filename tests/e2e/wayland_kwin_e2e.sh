@@ -18,14 +18,14 @@ install_game "$(cd "$1" && pwd)"
 need_tools dbus-daemon xdotool xwininfo import convert od awk
 [ -d /usr/share/fonts/truetype/dejavu ] || fail "the DejaVu fonts are not installed (fonts-dejavu-core)"
 
-# Sizes at 1.5 pixels per point: each point edge at the nearest pixel, halves up, as the game
-# draws them.
-pt() { echo $(( ($1 * 3 + 1) / 2 )); }
+# Sizes and the layout at 1.5 pixels per point: each point edge at the nearest pixel, halves up,
+# as the game draws them.
+units=180
 # The cell's box in pixels at 1.5: "x y width height".
 cell_box() {
   local x y
   x=$(cell_left "$2") y=$(cell_top "$1")
-  echo "$x $y $(($(pt $((8 + ($2 - 1) * 34 + 32))) - x)) $(($(pt $((8 + $1 * 34 + 32))) - y))"
+  echo "$x $y $(($(cell_right "$2") - x)) $(($(cell_bottom "$1") - y))"
 }
 
 # kwin_wayland carries a file capability (CAP_SYS_NICE), and a container that may not grant it
@@ -163,7 +163,7 @@ second() { [ "$(toplevels_on_wire "$work/err" | grep -c .)" -ge 2 ]; }
 ! second || fail "four in a row already opened a window"
 play_at 0 5
 wait_until 10 second || fail "five in a row did not open Game Completed"
-click "$side_x" $((height - $(pt $((4 + 21 + 2 + 11)))))
+click_about
 third() { [ "$(toplevels_on_wire "$work/err" | grep -c .)" -ge 3 ]; }
 wait_until 10 third || fail "About did not open"
 dialogs_drawn() { ! toplevels_on_wire "$work/err" | grep -q ' 0 0 0 0$'; }

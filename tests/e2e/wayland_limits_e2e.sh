@@ -26,7 +26,8 @@ window_found() {
   corner=$(board_corner)
   [ -n "$corner" ] || return 1
   read -r ox oy <<<"$corner"
-  ox=$((ox - 8)) oy=$((oy - 8)) width=624 height=456
+  layout
+  ox=$((ox - column_left[1])) oy=$((oy - row_top[0])) width=$window_width height=$window_height
 }
 shot() { screen && convert "$work/screen.png" -crop "${width}x${height}+${ox}+${oy}" +repage "$work/shot.png"; }
 click() { xdotool mousemove --window "$output" $((ox + $1)) $((oy + $2)) click 1; }

@@ -41,8 +41,8 @@ differing() {
 # The last screenshot's centre pixel of the cell, in the window's pixels at the scale.
 centre_of() {  # row, column
   local left right top bottom
-  left=$(cell_left "$2") right=$(pt $((8 + ($2 - 1) * 34 + 32)))
-  top=$(cell_top "$1") bottom=$(pt $((8 + $1 * 34 + 32)))
+  left=$(cell_left "$2") right=$(cell_right "$2")
+  top=$(cell_top "$1") bottom=$(cell_bottom "$1")
   echo $(((left + right) / 2)) $(((top + bottom) / 2))
 }
 # The picture's own centre pixel: a cell's centre shows it unmixed at any scale.
@@ -60,8 +60,7 @@ check_run() {  # what sets the scale, units, expected width, height, env setting
   wait_until 10 eval 'shot && [ "$(differing "${width}x$height+0+0")" = 0 ]' \
     || fail "$what: $(differing "${width}x$height+0+0") pixels differ from the display in memory's"
   # The labels alone, so that a failure says where.
-  local side_left
-  side_left=$(pt $((8 + 15 * 34 - 2 + 4)))
+  layout
   [ "$(differing "$((width - side_left))x$height+$side_left+0")" = 0 ] \
     || fail "$what: the side column's labels differ from the display in memory's"
   say "$what: a click at the centre of cell 6,8 places X there"

@@ -73,7 +73,8 @@ shows_x() {
 }
 wait_until 10 shows_x || fail "a click at the centred cell's centre placed no X there"
 # Quit Program, where the centred layout has it.
-click $((100 + side_x)) $((50 + height - $(pt 15)))
+layout
+click $((100 + side_x)) $((50 + quit_y))
 wait_game_end 10
 [ "$status" -eq 0 ] || fail "the game ended with status $status"
 

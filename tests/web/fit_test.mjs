@@ -4,8 +4,8 @@
 import path from 'node:path';
 import {createRequire} from 'node:module';
 import {serveSite} from './site_server.mjs';
-import {CONTENT_HEIGHT, MAIN, boardShown, box, cell, cellPixels, checks, closeGadgetBox, closePoint, contentPoint,
-        cssPerPoint, expect, markIn, probe, same, until} from './harness.mjs';
+import {BUTTONS, COLUMNS, CONTENT_HEIGHT, MAIN, ROWS, boardShown, box, cell, cellBox, cellPixels, checks, closeGadgetBox, closePoint, contentPoint,
+        cssPerPoint, expect, markIn, probe, same, sideX, until} from './harness.mjs';
 
 const [site, nodeFolder] = process.argv.slice(2).map(p => path.resolve(p));
 const {check, finish} = checks('fit');
@@ -28,10 +28,6 @@ async function browserAt(ratio) {
 const MARGIN = 8;       // CSS pixels the page keeps free around the main window
 const GROWTH = 2;       // at most twice the size in points
 const RESULT = 'Game Completed';
-// The side column's buttons: their middles in points from the content's top, and the column's
-// middle in a main window of the given width in points (as the desktop tests click them).
-const BUTTONS = {'New Game': 15, 'Reset Stats': 263, 'About': CONTENT_HEIGHT - 38, 'Quit Program': CONTENT_HEIGHT - 15};
-const sideX = width => Math.floor((8 + 15 * 34 - 2 + 4 + 2 + width) / 2);
 
 async function open({width, height, ratio, touch = false}) {
   const page = await (await browserAt(ratio)).newPage();
@@ -121,10 +117,10 @@ for (const v of VIEWS) {
       expect(limit === v.limit, `scale ${f.scale / 120} is limited by ${limit}`);
       // Every cell and every button of the side column inside the view.
       const k = cssPerPoint(b);
-      for (let row = 0; row < 13; ++row) {
-        for (let column = 1; column <= 15; ++column) {
-          const c = await contentPoint(page, {x: cell(row, column).x - 16, y: cell(row, column).y - 16});
-          expect(inside({left: c.x, top: c.y, width: 32 * k, height: 32 * k}, view), `cell ${row},${column} is outside`);
+      for (let row = 0; row < ROWS; ++row) {
+        for (let column = 1; column <= COLUMNS; ++column) {
+          const cb = cellBox(row, column), c = await contentPoint(page, {x: cb.left, y: cb.top});
+          expect(inside({left: c.x, top: c.y, width: cb.width * k, height: cb.height * k}, view), `cell ${row},${column} is outside`);
         }
       }
       for (const [name, y] of Object.entries(BUTTONS)) {

@@ -55,10 +55,10 @@ export async function boardShown(page) {
   await until('the board is drawn', async () => (await page.evaluate(() => probe.puts.length)) > 0);
 }
 
-// The main window's layout in points, as the desktop tests click it.
+// The main window's layout in points, as the game lays it out (geometry.mjs).
+import {CONTENT_HEIGHT, cell, cellBox} from './geometry.mjs';
+export {BUTTONS, COLUMNS, CONTENT_HEIGHT, ROWS, cell, cellBox, layout, sideX} from './geometry.mjs';
 export const MAIN = '"Pellmark" v1.1';
-export const CONTENT_HEIGHT = 456;
-export const cell = (row, column) => ({x: 8 + (column - 1) * 34 + 16, y: 8 + row * 34 + 16});
 export const box = (page, label = MAIN) => page.evaluate(l => probe.box(l), label);
 // CSS pixels per point of a window: its pixels per point over the page's pixels per CSS pixel.
 export const cssPerPoint = b => b.pointScale / b.scale;
@@ -81,9 +81,9 @@ export async function closePoint(page, label) {
 }
 // The pixels of a cell as rows of 0xRRGGBB, at the canvas's scale.
 export async function cellPixels(page, row, column) {
-  const b = await box(page), k = cssPerPoint(b), c = cell(row, column);
-  const top = b.height - (CONTENT_HEIGHT - c.y + 16) * k;
-  return page.evaluate((...a) => probe.pixels(...a), MAIN, (c.x - 16) * k, top, 32 * k, 32 * k);
+  const b = await box(page), k = cssPerPoint(b), c = cellBox(row, column);
+  const top = b.height - (CONTENT_HEIGHT - c.top) * k;
+  return page.evaluate((...a) => probe.pixels(...a), MAIN, c.left * k, top, c.width * k, c.height * k);
 }
 
 // The mark a cell shows, by its pictures' colours (which survive resampling at fractional scales

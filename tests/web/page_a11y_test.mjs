@@ -3,7 +3,7 @@
 // activating them as a screen reader does, with a click on the element, never at a point.
 // Usage: node page_a11y_test.mjs SITE_DIR NODE_FOLDER
 import path from 'node:path';
-import {checks, expect, launch, MAIN, probe, sleep, until} from './harness.mjs';
+import {COLUMNS, CONTENT_HEIGHT, ROWS, cellBox, checks, expect, launch, layout, MAIN, probe, sleep, until} from './harness.mjs';
 import {serveSite} from './site_server.mjs';
 
 const [site, nodeFolder] = process.argv.slice(2).map(p => path.resolve(p));
@@ -96,18 +96,20 @@ async function under({page, cdp}, node) {
     }`});
   return result.value;
 }
-// The element stands over the cell the board draws: the window's points (8 in, 34 apart, cells
-// of 32) at the scale the page fitted it to, below our title bar, in CSS pixels. The main window
-// is 624 points wide, or 625 where the browser's text measures a fraction wider.
+// The element stands over the cell the board draws: the cell's box in the window's points (as
+// the game lays it out) at the scale the page fitted it to, below our title bar, in CSS pixels.
+// The main window is as wide as the layout says, or a point wider where the browser's text
+// measures a fraction wider. Rows and columns here count from 1, as the cells' names do.
 async function expectOverCell(game, all, row, column) {
   const box = await under(game, all.find(c => c.row === row && c.column === column));
   const near = (a, b) => Math.abs(a - b) <= 1;
   const over = width => {
-    const scale = box.canvas.width / width, bar = box.canvas.height - 456 * scale;
-    return near(box.left, (8 + (column - 1) * 34) * scale) && near(box.top, bar + (8 + (row - 1) * 34) * scale) &&
-           near(box.width, 32 * scale) && near(box.height, 32 * scale);
+    const scale = box.canvas.width / width, bar = box.canvas.height - CONTENT_HEIGHT * scale;
+    const c = cellBox(row - 1, column);
+    return near(box.left, c.left * scale) && near(box.top, bar + c.top * scale) &&
+           near(box.width, c.width * scale) && near(box.height, c.height * scale);
   };
-  expect(over(624) || over(625), `cell ${row},${column} at ${JSON.stringify(box)}`);
+  expect(over(layout.window.width) || over(layout.window.width + 1), `cell ${row},${column} at ${JSON.stringify(box)}`);
   expect(box.colours.includes(0xecdcb0), `cell ${row},${column} does not stand over an empty cell's picture`);
 }
 const activeIsMirror = ({page}) => page.evaluate(() => !!document.activeElement?.closest('.pellmark-a11y'));
@@ -118,8 +120,8 @@ await check('195 cells, each row and column once, each empty, over the cells the
   const all = await cells(game);
   const places = new Set(all.map(c => `${c.row},${c.column}`));
   expect(all.length === 195 && places.size === 195, `${all.length} cells, ${places.size} places`);
-  for (let row = 1; row <= 13; ++row)
-    for (let column = 1; column <= 15; ++column) expect(places.has(`${row},${column}`), `no cell ${row},${column}`);
+  for (let row = 1; row <= ROWS; ++row)
+    for (let column = 1; column <= COLUMNS; ++column) expect(places.has(`${row},${column}`), `no cell ${row},${column}`);
   expect(all.every(c => c.mark === 'empty'), `not all empty: ${said(all.find(c => c.mark !== 'empty') ?? {})}`);
   for (const [row, column] of [[1, 1], [7, 8], [13, 15]]) await expectOverCell(game, all, row, column);
 });

@@ -4,15 +4,15 @@
 import path from 'node:path';
 import {damagedModule, editedModule, serveSite} from './site_server.mjs';
 import {
-  CONTENT_HEIGHT, MAIN, box, cell, cellPixels as cellPixelsOf, checks, closePoint, contentPoint, cssPerPoint, expect,
+  BUTTONS, CONTENT_HEIGHT, MAIN, box, cell, sideX, cellPixels as cellPixelsOf, checks, closePoint, contentPoint, cssPerPoint, expect,
   launch, probe, same, sleep, until,
 } from './harness.mjs';
 
 const [site, nodeFolder] = process.argv.slice(2).map(p => path.resolve(p));
 
-// The middle of the side column, in a main window of the given width.
-const side = width => ({x: Math.floor((8 + 15 * 34 - 2 + 4 + 2 + width) / 2)});
-const NEW_GAME = 15, RESET_STATS = 263, ABOUT = CONTENT_HEIGHT - 38, QUIT = CONTENT_HEIGHT - 15;
+// The middle of the side column, in a main window of the given width in points.
+const side = width => ({x: sideX(width)});
+const {'New Game': NEW_GAME, 'Reset Stats': RESET_STATS, 'About': ABOUT, 'Quit Program': QUIT} = BUTTONS;
 
 const {check, finish} = checks('page');
 const shows = (rows, colour) => rows.some(row => row.includes(colour));
