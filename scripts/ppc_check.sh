@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds the portable parts (rules, settings, icon reader, the accessibility setting's wire
-# format reader) for 32-bit big-endian PowerPC and runs their tests under qemu-ppc, to catch
-# byte-order, char-signedness and 32-bit faults.
+# format reader, the X11 pixel formats) for 32-bit big-endian PowerPC and runs their tests under
+# qemu-ppc, to catch byte-order, char-signedness and 32-bit faults.
 # Needs the PowerPC cross compiler, qemu-user and GoogleTest's sources (see scripts/packages.sh).
 # Usage: scripts/ppc_check.sh [build folder]   (default: build-ppc)
 set -euo pipefail

@@ -523,10 +523,8 @@ private:
     // windows that are gone are the expected end of requests that crossed their destruction.
     void reportError(const xcb_generic_error_t& error) {
         if (gone_.contains(error.resource_id)) return;
-        const uint32_t key =
-            uint32_t{error.major_code} << 24 | uint32_t{error.minor_code} << 8 | error.error_code;
-        if (!reported_.insert(key).second) return;
-        std::fprintf(stderr, "pellmark: %s\n", describeX11Error(error, codes_).c_str());
+        if (const std::string line = reported_.lineFor(error, codes_); !line.empty())
+            std::fprintf(stderr, "pellmark: %s\n", line.c_str());
     }
 
     void activate(xcb_window_t window) {
@@ -664,7 +662,7 @@ private:
     std::set<xcb_window_t> closed_;             // destroyed by closeWindow, their DestroyNotify yet to come
     std::set<xcb_window_t> gone_;               // ours once, destroyed since: errors about them are expected
     std::set<xcb_window_t> pendingActivation_;  // raised before any timestamp came
-    std::set<uint32_t> reported_;               // the errors already told, by request and code
+    X11ErrorsTold reported_;                    // the errors already told, by request and code
     xcb_timestamp_t time_ = 0;                  // the latest server time an event carried
     bool unread_ = true;                        // the socket may hold what xcb has not read
     xcb_window_t leader_ = 0;                   // the first main window: the group every window joins

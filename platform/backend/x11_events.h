@@ -5,6 +5,7 @@
 
 #include <xcb/xcb.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -62,3 +63,15 @@ struct X11ExtensionCodes {
 
 // One line naming an X error: the error's name and code, the request's name and opcodes.
 std::string describeX11Error(const xcb_generic_error_t& error, const X11ExtensionCodes& codes);
+
+// The X errors told so far, by request and error code, whatever resource each names: a fault
+// repeated on every present is told in one line.
+class X11ErrorsTold {
+public:
+    // The error's line the first time its request and code come (describeX11Error); empty once
+    // they have been told.
+    std::string lineFor(const xcb_generic_error_t& error, const X11ExtensionCodes& codes);
+
+private:
+    std::set<uint32_t> told_;
+};

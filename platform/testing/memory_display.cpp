@@ -77,6 +77,12 @@ void MemoryDisplay::setIdleStep(std::function<void()> step) { idleStep = std::mo
 void MemoryDisplay::queueDuringFlush(const DisplayEvent& event) { duringFlush_.push_back(event); }
 
 void MemoryDisplay::flush() {
+    if (unsent_ && writable_) {
+        const std::function<void()> sent = std::move(unsent_);
+        unsent_ = {};
+        sent();
+    }
+    writable_ = false;
     if (!duringFlush_.empty()) {
         std::lock_guard lock(mutex_);
         queue_.insert(queue_.end(), duringFlush_.begin(), duringFlush_.end());

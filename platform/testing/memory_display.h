@@ -49,6 +49,14 @@ public:
     // Queues an event during the next flush without waking a sleep, as a real connection
     // leaves what it read while writing in its own queue.
     void queueDuringFlush(const DisplayEvent& event);
+    // Requests the socket would not take yet: while held the display wants to write, and the
+    // first flush after the sleep saw the descriptor ready sends them and runs `sent`.
+    void holdUnsent(std::function<void()> sent) {
+        unsent_ = std::move(sent);
+        writable_ = false;
+    }
+    bool wantsWrite() const override { return static_cast<bool>(unsent_); }
+    void descriptorReadable() override { writable_ = true; }
     // Makes the next n window openings fail.
     void refuseOpenings(int n) { refusals_ = n; }
     // The scale new windows are asked to take (120ths), and the screen they must fit on (pixels).
@@ -71,6 +79,8 @@ private:
     DisplayHandle nextHandle_ = 1;
     uint64_t presents_ = 0;
     int refusals_ = 0;
+    std::function<void()> unsent_;
+    bool writable_ = false;
     int scale_ = kScaleUnit;
     int screenWidth_ = 3840;
     int screenHeight_ = 2160;

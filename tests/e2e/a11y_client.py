@@ -13,6 +13,7 @@
 #   a11y_client.py finish [PAUSE]    Reset Stats, About and Quit Program through their actions, with
 #                                    PAUSE seconds for a screen reader to read About before the quit
 #   a11y_client.py listed NAME       waits until the registry lists an application of that name
+#   a11y_client.py gone              waits until the registry no longer lists the game
 import os
 import sys
 import time
@@ -242,9 +243,15 @@ def listed(name):
     wait_for(f"the application {name}", 60, find)
 
 
+def gone():
+    wait_for("the game to leave the registry", 10, lambda: application() is None)
+
+
 if __name__ == "__main__":
     if sys.argv[1] == "absent":
         absent(int(sys.argv[2]))
+    elif sys.argv[1] == "gone":
+        gone()
     elif sys.argv[1] == "listed":
         listed(sys.argv[2])
     elif sys.argv[1] == "walks":

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End to end: the installed game seen by a screen reader's library (Debian's pyatspi) in a
 # private session with its own accessibility bus, under Xvfb: the tree, a match won through the
-# actions, the result window announced, and nothing at all while accessibility is off.
+# actions after accessibility was turned off and on again, the result window announced, and
+# nothing at all while accessibility is off.
 # Usage: a11y_e2e.sh BUILD_DIR
 source "$(dirname "$0")/lib.sh"
 
@@ -40,6 +41,12 @@ set_a11y_enabled true
 grep -q libdbus "/proc/$game_pid/maps" || fail "the game serves its tree without libdbus?"
 cat "$work/tree"
 [ -n "$(ls -A "$runtime")" ] || fail "no socket for direct clients in the runtime directory: the walk went through the bus"
+
+# Turned off and on again: the game leaves the accessibility bus and comes back, and the match
+# below is heard through the server it starts anew.
+set_a11y_enabled false
+/usr/bin/python3 "$client" gone 2>"$work/client.err" || fail "turned off: $(cat "$work/client.err")"
+set_a11y_enabled true
 
 # A match won through the actions; every acted cell shows its mark inside its extents.
 /usr/bin/python3 "$client" play >"$work/play" 2>"$work/client.err" || fail "play: $(cat "$work/client.err")"

@@ -12,7 +12,7 @@ install_game "$(cd "$1" && pwd)"
 # AddressSanitizer's own memory would count as copies of the canvas: not counted in its builds.
 sanitized=no
 grep -q '^PELLMARK_SANITIZE:BOOL=ON$' "$1/CMakeCache.txt" && sanitized=yes
-need_tools xdotool import convert compare
+need_tools xdotool import convert compare cc
 
 # How the game sends its pixels, from the memory it has mapped: a memfd, a System V segment, or
 # neither (PutImage).
@@ -35,15 +35,31 @@ canvas_copies() {
 differing() { compare -metric AE -fuzz "$3" "$1" "$2" null: 2>&1 || true; }
 looks_like() { shot && [ "$(differing "$work/shot.png" "$1" "$2")" = 0 ]; }
 
+# A system whose memfd_create fails at run time (an old kernel, a sandbox that forbids it), as a
+# library preloaded into the game: shared memory must then come from System V.
+cc -shared -fPIC -o "$work/no_memfd.so" -x c - <<'EOF_C' || fail "cannot build the memfd shim"
+#include <errno.h>
+int memfd_create(const char *name, unsigned int flags) {
+  (void)name;
+  (void)flags;
+  errno = ENOSYS;
+  return -1;
+}
+EOF_C
+
 # One screen: depth, Xvfb's extra arguments ("-" for none), PELLMARK_X11_PIXELS ("-" for unset),
-# the path expected, and the fuzz the depth's precision needs (depth 8 is 3-3-2 bits: blue is off by up to 42).
+# the path expected, the fuzz the depth's precision needs (depth 8 is 3-3-2 bits: blue is off by
+# up to 42), and optionally a library to preload.
 run_case() {
-  local name=$1 depth=$2 xargs=$3 forced=$4 expected=$5 fuzz=$6
-  say "$name: depth $depth${xargs:+, Xvfb $xargs}${forced:+, PELLMARK_X11_PIXELS=$forced}"
-  local extra=()
+  local name=$1 depth=$2 xargs=$3 forced=$4 expected=$5 fuzz=$6 preload=${7:-}
+  say "$name: depth $depth${xargs:+, Xvfb $xargs}${forced:+, PELLMARK_X11_PIXELS=$forced}${preload:+, $(basename "$preload") preloaded}"
+  local extra=() runner=(env)
   [ "$xargs" = - ] || read -r -a extra <<<"$xargs"
+  [ "$forced" = - ] || runner+=(PELLMARK_X11_PIXELS="$forced")
+  # AddressSanitizer wants its own library first; the shim comes before it.
+  [ -z "$preload" ] || runner+=(LD_PRELOAD="$preload" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0")
   xvfb_screen=1024x768x$depth start_xvfb "${extra[@]}"
-  if [ "$forced" = - ]; then start_game "$game"; else start_game env PELLMARK_X11_PIXELS="$forced" "$game"; fi
+  start_game "${runner[@]}" "$game"
   [ "$(pixel_path)" = "$expected" ] || fail "$name: pixels go by $(pixel_path), not $expected"
   local copies=1
   [ "$depth" = 24 ] && [ "$expected" != putimage ] && copies=0
@@ -83,6 +99,7 @@ run_case forced-memfd     24     -                    memfd     memfd     0
 run_case forced-sysv      24     -                    sysv      sysv      0
 run_case forced-putimage  24     -                    putimage  putimage  0
 run_case sysv-without-shm 24     "-extension MIT-SHM" sysv      putimage  0
+run_case memfd-refused    24     -                    -         sysv      0     "$work/no_memfd.so"
 run_case depth16          16     -                    -         memfd     2%
 run_case depth16-no-shm   16     "-extension MIT-SHM" -         putimage  2%
 run_case depth16-sysv     16     -                    sysv      sysv      2%

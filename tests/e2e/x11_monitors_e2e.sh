@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # End to end on a wide X screen split into RandR monitors: the installed game opens its main
 # window on the monitor that holds the pointer, on the primary one when the pointer is on none,
-# and its dialogs on their main window's monitor; a dialog raised again asks the window manager
-# to activate it with a server timestamp.
+# and its dialogs on the monitor of their main window's middle; a dialog raised again asks the
+# window manager to activate it with a server timestamp.
 # Usage: x11_monitors_e2e.sh BUILD_DIR
 source "$(dirname "$0")/lib.sh"
 e2e_init
@@ -36,6 +36,20 @@ for case in "left 300 0 1280" "right 2000 1280 2560"; do
   inside "$about" "$left" "$right" || fail "the About window is not on its main window's $name monitor: $(where "$about")"
   quit_game
 done
+
+# A main window moved across both monitors, its left edge on the left one and its middle on the
+# right one: its dialog goes where its middle is.
+say "main window across both monitors"
+xdotool mousemove 300 500
+start_game "$game"
+moved_x=$((1280 - width / 2 + 40))
+left_x() { xwininfo -id "$win" | sed -n 's/.*Absolute upper-left X: *\(-*[0-9]*\).*/\1/p'; }
+xdotool windowmove "$win" "$moved_x" 100
+wait_until 5 eval '[ "$(left_x)" = "$moved_x" ]' || fail "the main window did not move: $(where "$win")"
+click_about
+about=$(game_window About) || fail "About did not open"
+inside "$about" 1280 2560 || fail "the About window is not on the monitor of its main window's middle: $(where "$about"), main window $(where "$win")"
+quit_game
 
 say "pointer between monitors: the primary one"
 xrandr --delmonitor right

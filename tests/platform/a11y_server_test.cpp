@@ -574,8 +574,17 @@ TEST_F(AtspiOnABus, TheDirectSocketLiesOnlyInAFolderOfTheUsersOwn) {
         const char* runtime;  // null: unset
         mode_t mode;
     };
+    // A relative name is refused even where it names a private folder from where the game runs.
+    struct InTmp {
+        InTmp() : started(std::filesystem::current_path()) { std::filesystem::current_path("/tmp"); }
+        ~InTmp() { std::filesystem::current_path(started); }
+        std::filesystem::path started;
+    } inTmp;
+    const std::string relative = std::string(shared).substr(5);
     for (const Case& c : {Case{shared, 0777}, Case{shared, 01777}, Case{shared, 0755}, Case{shared, 0750},
-                          Case{nullptr, 0}, Case{"relative/folder", 0}}) {
+                          Case{nullptr, 0}, Case{"relative/folder", 0}, Case{relative.c_str(), 0700},
+                          Case{"", 0700}}) {
+        SCOPED_TRACE(std::string("XDG_RUNTIME_DIR ") + (c.runtime ? c.runtime : "unset"));
         chmod(shared, c.mode);
         if (c.runtime)
             setenv("XDG_RUNTIME_DIR", c.runtime, 1);
@@ -1050,6 +1059,63 @@ TEST_F(AtspiOnABus, FocusFollowsThePointerAndTheWindowsKeyboardFocus) {
               (std::vector<std::string>{framePath + " StateChanged active 1", framePath + " Activate  0",
                                         cellPath + " StateChanged focused 1"}));
     EXPECT_TRUE(states(framePath) & kActive);
+}
+
+// Hands the gadgets' changes to the server too, as the bridge does.
+struct TreeToServer : KeysToServer {
+    void gadgetChanged(Gadget* gadget) override { server->gadgetChanged(gadget); }
+};
+
+// Every change of a cell's name is told, also one back to the name it had before: a cell set to X
+// and back to empty is heard twice.
+TEST_F(AtspiOnABus, ACellSetToXAndBackIsHeardTwice) {
+    TreeToServer watcher;
+    watcher.server = server.get();
+    Watching watching(&watcher);
+    Signals signals(client->get());
+    const std::string cellPath = pathTo({0, 0, 0});
+    Object* x = picture(8, 8, 2);
+    SetAttrs(x, {{BITMAP_SpokenName, "X"}});
+    Object* empty = picture(8, 8, 3);
+    SetAttrs(empty, {{BITMAP_SpokenName, "empty"}});
+    auto names = [&] {
+        std::vector<std::string> told;
+        for (const std::string& line : signals.seen)
+            if (line.find(" PropertyChange accessible-name ") != std::string::npos) told.push_back(line);
+        return told;
+    };
+    const std::string told = cellPath + " PropertyChange accessible-name 0";
+    for (Object* image : {x, empty}) {
+        SetAttrs(cell, {{GA_Image, image}});
+        ask(cellPath, "org.a11y.atspi.Accessible", "GetRole");
+    }
+    EXPECT_EQ(names(), (std::vector<std::string>{told, told})) << "X, then empty again";
+    EXPECT_EQ(name(cellPath), "empty");
+}
+
+// When a dialog closes, the window below it is the active one again, and says so.
+TEST_F(AtspiOnABus, TheWindowBelowIsActiveAgainWhenADialogCloses) {
+    KeysToServer watcher;
+    watcher.server = server.get();
+    Watching watching(&watcher);
+    Signals signals(client->get());
+    const std::string framePath = pathTo({0});
+    Object* line = button({{GA_Text, "Player X Wins!"}, {GA_ReadOnly, 1}});
+    Object* dialog = window(group(true, false, {line}), {{WA_Title, "Game Completed"}});
+    ASSERT_NE(open(dialog), nullptr);
+    const std::string dialogPath = pathTo({1});
+    ask(dialogPath, "org.a11y.atspi.Accessible", "GetRole");
+    signals.seen.clear();
+    IDoMethod(dialog, WM_CLOSE);
+    ask(framePath, "org.a11y.atspi.Accessible", "GetRole");
+    const std::vector<std::string> expected{dialogPath + " StateChanged active 0", dialogPath + " Deactivate  0",
+                                            framePath + " StateChanged active 1", framePath + " Activate  0"};
+    std::vector<std::string> activations;
+    for (const std::string& seen : signals.seen)
+        if (seen.find(" active ") != std::string::npos || seen.find("activate ") != std::string::npos ||
+            seen.find("Activate ") != std::string::npos)
+            activations.push_back(seen);
+    EXPECT_EQ(activations, expected);
 }
 
 // A dialog that opens takes the attention, and its text is its description, every line of it,

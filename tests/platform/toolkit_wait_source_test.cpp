@@ -1,11 +1,17 @@
 // Wait sources: descriptors beside the display's, slept on in the one poll and serviced there.
 #include "toolkit_fixture.h"
 
+#include "platform/testing/memory_display.h"
 #include "platform/toolkit/exec.h"
 #include "platform/toolkit/wait_source.h"
 
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace toolkit_test {
 namespace {
@@ -99,6 +105,40 @@ TEST_F(WaitSources, ARemovedSourceIsNeitherPolledNorServiced) {
     EXPECT_EQ(Wait(mask()), mask());
     EXPECT_EQ(source->prepares, 0);
     EXPECT_EQ(source->readies, 0);
+}
+
+// A display whose socket would not take all it was given sleeps until the socket can be written
+// again, not until something arrives: with no input at all, the wait wakes, the requests go out
+// and their answer (a byte on a source's pipe) ends it. A watchdog wakes a sleep that asked only
+// for input.
+TEST_F(WaitSources, ADisplayWithRequestsLeftWakesTheSleepOnceItCanWrite) {
+    testSetIdleStep({});
+    MemoryDisplay* shown = memoryDisplay();
+    ASSERT_NE(shown, nullptr);
+    // A wake the set-up's steps left would end the first sleep by itself.
+    uint64_t stale = 0;
+    [[maybe_unused]] const ssize_t drained = ::read(shown->descriptor(), &stale, sizeof stale);
+    PipeSource answer(mask());
+    shown->holdUnsent([&] { answer.write(); });
+    std::mutex guard;
+    std::condition_variable ended;
+    bool waited = false, watchdogWoke = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(guard);
+        if (ended.wait_for(lock, std::chrono::seconds(3), [&] { return waited; })) return;
+        watchdogWoke = true;
+        const uint64_t one = 1;
+        EXPECT_EQ(::write(shown->descriptor(), &one, sizeof one), 8);
+    });
+    EXPECT_EQ(Wait(mask()), mask());
+    {
+        std::lock_guard lock(guard);
+        waited = true;
+    }
+    ended.notify_one();
+    watchdog.join();
+    EXPECT_FALSE(watchdogWoke) << "the sleep waited for input while requests were left to send";
+    EXPECT_FALSE(shown->wantsWrite());
 }
 
 }  // namespace

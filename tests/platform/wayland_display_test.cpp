@@ -1,6 +1,7 @@
 // Tests of the Wayland back end against the test's own compositor: seats that come and go, a
 // protocol error or a lost compositor named, a missing shell named, a flush the socket could
-// not take whole, and windows drawn at the compositor's preferred fractional scale.
+// not take whole, windows drawn at the compositor's preferred fractional scale, and the whole
+// scales of the outputs a window is on.
 #include "platform/backend/wayland_display.h"
 
 #include "support/fake_compositor.h"
@@ -210,6 +211,22 @@ TEST_F(WaylandBackEnd, AtAPreferredFractionalScaleBuffersHaveThePixelsAndTheSurf
     events.clear();
     fake->prefer(120);
     EXPECT_TRUE(pumpUntil([&] { return rescales(120) == 1; })) << "no Rescale back to 120";
+}
+
+// Without fractional scales a window follows the whole scales of the outputs it is on: moved
+// onto a scale-2 output beside its scale-1 one it is asked for 2, and off it again for 1.
+TEST_F(WaylandBackEnd, AWindowLeavingAScaleTwoOutputGoesBackToScaleOne) {
+    const int low = fake->addOutput(1), high = fake->addOutput(2);
+    connect();
+    display->sync();  // the outputs' globals heard and bound
+    display->sync();  // and their scales told
+    fake->surfaceOnOutput(low, true);
+    fake->surfaceOnOutput(high, true);
+    ASSERT_TRUE(pumpUntil([&] { return rescales(240) == 1; })) << "no Rescale to 240 on the scale-2 output";
+    events.clear();
+    fake->surfaceOnOutput(high, false);
+    EXPECT_TRUE(pumpUntil([&] { return rescales(120) == 1; })) << "the window kept scale 2 off the scale-2 output";
+    EXPECT_EQ(rescales(240), 0);
 }
 
 // A preferred scale that comes with the first configure: the window is asked to draw at it at

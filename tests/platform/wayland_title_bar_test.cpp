@@ -35,6 +35,12 @@ TEST(TitleBarLayout, PointsMeanBarGadgetOrContent) {
         {"gadget's bottom-right pixel", kBar, gadget.x + gadget.w - 1, gadget.y + gadget.h - 1, Place::Close},
         {"just left of the gadget", kBar, gadget.x - 1, gadget.y + 2, Place::Bar},
         {"right of the gadget, at the bar's end", kBar, kBar.width - 1, gadget.y + 2, Place::Bar},
+        // The gadget's edges where a 21-pixel bar puts them, so that a gadget grown by a pixel
+        // shows: 17 pixels square, from (180, 2) to (196, 18).
+        {"gadget's last column", kBar, 196, 10, Place::Close},
+        {"gadget's last row", kBar, 190, 18, Place::Close},
+        {"the column right of the gadget", kBar, 197, 10, Place::Bar},
+        {"the row below the gadget", kBar, 190, 19, Place::Bar},
         {"without our bar the top row is content", TitleBar{200, 0}, 0, 0, Place::Content},
         {"without our bar the top-right corner is content", TitleBar{200, 0}, 199, 0, Place::Content},
     };

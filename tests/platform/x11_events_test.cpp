@@ -333,6 +333,28 @@ TEST(X11Errors, OneLineNamesTheRequestAndTheError) {
               "X error of an unknown kind (128) for request of an unknown name (130.3)");
 }
 
+// An error is told once for its request and code: again on another resource it is not, another
+// request (or another of an extension's requests) or another code is.
+TEST(X11Errors, EachRequestAndCodeIsToldOnce) {
+    X11ErrorsTold told;
+    struct Case {
+        const char* name;
+        xcb_generic_error_t error;
+        bool toldNow;
+    };
+    for (const Case& c : {
+             Case{"first BadMatch on PutImage", xError(8, XCB_PUT_IMAGE, 0, 0x1200007), true},
+             Case{"the same again", xError(8, XCB_PUT_IMAGE, 0, 0x1200007), false},
+             Case{"the same on another window", xError(8, XCB_PUT_IMAGE, 0, 0x1400002), false},
+             Case{"another code on PutImage", xError(16, XCB_PUT_IMAGE, 0, 0x1200007), true},
+             Case{"BadMatch on another request", xError(8, XCB_CHANGE_PROPERTY, 0, 0x1200007), true},
+             Case{"MIT-SHM PutImage", xError(8, 130, 3, 0x1200007), true},
+             Case{"MIT-SHM AttachFd, the same extension", xError(8, 130, 6, 0x1200007), true},
+             Case{"MIT-SHM AttachFd again", xError(8, 130, 6, 0), false},
+         })
+        EXPECT_EQ(told.lineFor(c.error, kCodes), c.toldNow ? describeX11Error(c.error, kCodes) : "") << c.name;
+}
+
 TEST(X11Events, TimestampsComeFromInputCrossingAndPropertyNews) {
     xcb_button_press_event_t press{};
     press.response_type = XCB_BUTTON_RELEASE;

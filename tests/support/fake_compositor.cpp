@@ -1,6 +1,6 @@
 // The test's own small compositor: just enough of wl_compositor, wl_shm, xdg_wm_base, wl_output,
 // wl_seat, wp_fractional_scale_manager_v1 and wp_viewporter for the Wayland back end to open
-// windows, take input and draw at a preferred scale.
+// windows, take input, draw at a preferred scale and follow the outputs its surface is on.
 #include "support/fake_compositor.h"
 
 #include "fractional-scale-v1-server-protocol.h"
@@ -291,6 +291,24 @@ void bindOutput(wl_client* client, void* data, uint32_t version, uint32_t id) {
     if (version >= 2) wl_output_send_done(output);
 }
 
+// The outputs the test adds: each with its scale, and its objects known so that the surface
+// can enter and leave them.
+void outputGone(wl_resource* resource) {
+    auto* output = static_cast<FakeCompositor::Output*>(wl_resource_get_user_data(resource));
+    std::erase(output->resources, resource);
+}
+void bindAddedOutput(wl_client* client, void* data, uint32_t version, uint32_t id) {
+    auto* output = static_cast<FakeCompositor::Output*>(data);
+    wl_resource* resource =
+        make(client, &wl_output_interface, static_cast<int>(version), id, &kOutput, output, outputGone);
+    output->resources.push_back(resource);
+    wl_output_send_geometry(resource, 1024, 0, 300, 200, WL_OUTPUT_SUBPIXEL_UNKNOWN, "fake", "added",
+                            WL_OUTPUT_TRANSFORM_NORMAL);
+    wl_output_send_mode(resource, WL_OUTPUT_MODE_CURRENT, 2048, 1536, 60000);
+    wl_output_send_scale(resource, output->scale);
+    wl_output_send_done(resource);
+}
+
 }  // namespace
 
 FakeCompositor::FakeCompositor(bool shell, bool fractional) {
@@ -385,6 +403,31 @@ int FakeCompositor::addSeat(uint32_t capabilities) {
         seats_.push_back(std::move(seat));
     });
     return number;
+}
+
+int FakeCompositor::addOutput(int scale) {
+    int number = 0;
+    run([&] {
+        auto output = std::make_unique<Output>();
+        output->scale = scale;
+        number = static_cast<int>(outputs_.size());
+        wl_global_create(display_, &wl_output_interface, 2, output.get(), bindAddedOutput);
+        outputs_.push_back(std::move(output));
+    });
+    return number;
+}
+
+void FakeCompositor::surfaceOnOutput(int number, bool entered) {
+    run([&] {
+        if (!firstSurface_) return;
+        for (wl_resource* output : outputs_.at(static_cast<size_t>(number))->resources) {
+            if (wl_resource_get_client(output) != wl_resource_get_client(firstSurface_)) continue;
+            if (entered)
+                wl_surface_send_enter(firstSurface_, output);
+            else
+                wl_surface_send_leave(firstSurface_, output);
+        }
+    });
 }
 
 void FakeCompositor::removeSeat(int number) {

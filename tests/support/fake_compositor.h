@@ -1,6 +1,7 @@
 // A small Wayland compositor in a thread of the test, for driving the Wayland back end: windows are
 // configured at once, seats and their devices come and go on the test's word, and the test can
-// raise a protocol error, stop reading the socket, or tell the first window a preferred scale.
+// raise a protocol error, stop reading the socket, tell the first window a preferred scale, or
+// move it onto outputs of other scales and off them.
 #pragma once
 
 #include <condition_variable>
@@ -43,6 +44,11 @@ public:
     // and press or release the left button.
     void enter(int seat, int x, int y);
     void button(int seat, bool pressed);
+    // Another output (wl_output version 2) of the given whole scale; returns its number for the
+    // call below. The first output, of scale 1, is always there and has no number.
+    int addOutput(int scale);
+    // The first window's surface enters or leaves the output, as a window moved onto it or off it.
+    void surfaceOnOutput(int output, bool entered);
     // A protocol error on the first toplevel's xdg_surface.
     void postErrorOnShell(uint32_t code, const std::string& message);
     // While paused the compositor reads nothing from the socket.
@@ -79,6 +85,11 @@ public:
         std::vector<wl_resource*> pointers;
     };
     std::vector<std::unique_ptr<Seat>> seats_;
+    struct Output {
+        int scale = 1;
+        std::vector<wl_resource*> resources;  // the client's objects of it
+    };
+    std::vector<std::unique_ptr<Output>> outputs_;
     wl_resource* firstSurface_ = nullptr;
     wl_resource* firstShell_ = nullptr;
     wl_resource* firstToplevel_ = nullptr;

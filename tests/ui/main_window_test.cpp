@@ -3,10 +3,14 @@
 
 #include "game/board.h"
 #include "game/match.h"
+#include "platform/a11y/accessible_tree.h"
 #include "platform/testing/testing.h"
 #include "ui/handles.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -31,6 +35,40 @@ TEST(MainWindow, CellsCarryTheirIdsAndShowTheEmptyPicture) {
         ASSERT_EQ(rows.size(), 13u);
         EXPECT_EQ(testChildren(rows[0]).size(), 15u);
     })});
+}
+
+// The main window's push buttons as a screen reader meets them, in the tree's order: name and
+// description.
+std::vector<std::string> spokenButtons(Object* window) {
+    std::vector<std::string> spoken;
+    std::vector<a11y::Node> pending{window};
+    while (!pending.empty()) {
+        a11y::Node node = pending.back();
+        pending.pop_back();
+        const std::vector<a11y::Node> children = a11y::childrenOf(node);
+        pending.insert(pending.end(), children.rbegin(), children.rend());
+        if (a11y::roleOf(node) == a11y::RolePushButton)
+            spoken.push_back(a11y::nameOf(node) + " / " + a11y::descriptionOf(node));
+    }
+    return spoken;
+}
+
+// All 195 cells as a desktop screen reader reads them, row by row: named by their mark, their
+// place as their description; a move renames its cell alone.
+TEST(MainWindow, EveryCellIsNamedByItsMarkAndDescribedByItsPlace) {
+    auto expected = [](int markedRow, int markedColumn, const std::string& mark) {
+        std::vector<std::string> cells;
+        for (int row = 1; row <= 13; ++row)
+            for (int column = 1; column <= 15; ++column)
+                cells.push_back((row == markedRow && column == markedColumn ? mark : std::string("empty")) +
+                                " / Row " + std::to_string(row) + ", column " + std::to_string(column));
+        for (const char* button : {"New Game", "Reset Stats", "About", "Quit Program"})
+            cells.push_back(std::string(button) + " / ");
+        return cells;
+    };
+    runProgram({check([&] { EXPECT_EQ(spokenButtons(mainWindowObject), expected(0, 0, "")); }),
+                check([] { pressCell(6 * 15 + 7); }),
+                check([&] { EXPECT_EQ(spokenButtons(mainWindowObject), expected(7, 8, "X")); })});
 }
 
 TEST(MainWindow, SideColumnTitleAndTurnIndicator) {

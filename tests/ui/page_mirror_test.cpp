@@ -95,6 +95,26 @@ TEST(PageMirror, BuiltAfterTheFirstPresentThenAMoveSendsOnlyItsChanges) {
     EXPECT_EQ(run.status, 0);
 }
 
+// All 195 cells as the page names them for a browser's screen reader, which reads names alone:
+// place and mark in one, row by row, before the side column's buttons.
+TEST(PageMirror, EveryCellIsNamedByItsPlaceAndMark) {
+    RecordingSink sink;
+    a11y::PageMirror mirror(sink);
+    std::vector<std::string> expected;
+    for (int row = 1; row <= 13; ++row)
+        for (int column = 1; column <= 15; ++column)
+            expected.push_back("Row " + std::to_string(row) + ", column " + std::to_string(column) + ", empty");
+    for (const char* button : {"New Game", "Reset Stats", "About", "Quit Program"}) expected.push_back(button);
+    RunResult run = runProgram({check([] {}), check([&] {
+                                    std::vector<std::string> buttons;
+                                    for (const RecordingSink::Op& op : sink.ops)
+                                        if (op.what == 'n' && sink.kinds[op.id] == a11y::MirrorSink::Button)
+                                            buttons.push_back(op.name);
+                                    EXPECT_EQ(buttons, expected);
+                                })});
+    EXPECT_EQ(run.status, 0);
+}
+
 TEST(PageMirror, AWinOpensTheResultWithTheFocusAndItsCloseClosesIt) {
     RecordingSink sink;
     a11y::PageMirror mirror(sink);

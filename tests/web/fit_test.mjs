@@ -98,6 +98,8 @@ const VIEWS = [
   {width: 1280, height: 720, ratio: 1.5, limit: 'height'},
   {width: 1280, height: 720, ratio: 2.25, limit: 'height'},
   {width: 3840, height: 2160, ratio: 1, limit: 'growth'},
+  // A tablet's 213 dpi: 159.75 120ths, which the program must take as 160 (rounded, not cut).
+  {width: 1600, height: 1200, ratio: 1.33125, limit: 'growth'},
 ];
 const sizes = [];
 for (const v of VIEWS) {
@@ -106,7 +108,9 @@ for (const v of VIEWS) {
     const page = await open(v);
     try {
       const view = await viewOf(page);
-      expect(view.width === v.width && view.height === v.height && view.ratio === v.ratio, `view ${JSON.stringify(view)}`);
+      // The browser keeps the ratio in single precision.
+      expect(view.width === v.width && view.height === v.height && view.ratio === Math.fround(v.ratio),
+             `view ${JSON.stringify(view)}`);
       const b = await box(page);
       expect(inside(b, view), `the main window ${JSON.stringify(b)} is not inside`);
       expect(centred(b, view), `the main window is not centred: ${b.left},${b.top}`);
