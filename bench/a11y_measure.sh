@@ -23,7 +23,7 @@ if [ -z "${PELLMARK_A11Y_SESSION:-}" ]; then
   bash scripts/deps.sh "${BUILD_PACKAGES[@]}" dbus dbus-x11 at-spi2-core python3-pyatspi xvfb xdotool \
     x11-utils four-in-a-row
   build=${PELLMARK_BENCH_BUILD:-$PWD/build-bench}
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DPELLMARK_BENCH=ON -DPELLMARK_TESTS=OFF >/dev/null
+  cmake --preset bench -B "$build" >/dev/null
   cmake --build "$build" -j"$(nproc)" >/dev/null
   # Everything runs in a session bus of its own, which ends with the script.
   exec dbus-run-session -- env PELLMARK_A11Y_SESSION=1 bash "$0" "$rounds" "$build"

@@ -29,7 +29,7 @@ bash scripts/deps.sh "${BUILD_PACKAGES[@]}" libbenchmark-dev libx11-dev x11-util
   file dpkg-dev
 
 build=${PELLMARK_BENCH_BUILD:-$PWD/build-bench}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DPELLMARK_BENCH=ON -DPELLMARK_TESTS=OFF >/dev/null
+cmake --preset bench -B "$build" >/dev/null
 cmake --build "$build" -j"$(nproc)" >/dev/null
 watch=$build/bench/window_watch
 peer=/usr/games/four-in-a-row

@@ -13,8 +13,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-5}
 build=${PELLMARK_BENCH_BUILD:-$PWD/build-bench}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DPELLMARK_BENCH=ON -DPELLMARK_TESTS=OFF >/dev/null
-cmake --build "$build" -j2 >/dev/null
+cmake --preset bench -B "$build" >/dev/null
+cmake --build "$build" -j"$(nproc)" >/dev/null
 watch=$build/bench/window_watch
 
 work=$(mktemp -d)

@@ -10,12 +10,13 @@
 # settings by readIconToolTypes), fuzz_bus_wire (the accessibility setting's messages read by
 # hand, bus_wire) and fuzz_dbus_reader (messages libdbus built from fuzzed arguments, read by
 # MessageReader). The fuzz project in tests/fuzz/ is configured and built
-# with clang into build-fuzz/ (or $FUZZ_BUILD_DIR). Each target works on its own corpus in
+# with clang into build-fuzz/ (or $FUZZ_BUILD_DIR) through the preset fuzz. Each target works on its own corpus in
 # $FUZZ_WORK_DIR/corpus/TARGET (default build-fuzz/work), which starts from the seeds in
 # tests/fuzz/corpus/TARGET and keeps growing from run to run; the committed seeds are never
 # written to. A crash, leak, timeout or running out of memory stops that target, leaves the
 # input in $FUZZ_WORK_DIR/artifacts/, and makes the script exit with status 1 at the end.
-# Replay an input with: build-fuzz/TARGET FILE. Missing Debian packages are installed first.
+# Replay an input with: build-fuzz/TARGET FILE. Missing Debian packages are installed first,
+# unless PELLMARK_NO_INSTALL=1.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$(pwd)
@@ -54,8 +55,8 @@ quietly() {
     exit 1
   fi
 }
-quietly cmake -S . -B "$build" -DPELLMARK_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang
-quietly cmake --build "$build" -j"$(( $(nproc) < 8 ? $(nproc) : 8 ))"
+quietly cmake --preset fuzz -B "$build"
+quietly cmake --build "$build" -j"$(nproc)"
 
 if [ "$target" = corpus ]; then
   "$build/make_corpus" tests/fuzz/corpus
