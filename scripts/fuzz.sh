@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Fuzzes the readers of outside input with libFuzzer (clang, AddressSanitizer, UBSan):
 #
-#   bash scripts/fuzz.sh [TARGET|all] [SECONDS]     run one target or all of them, in turn,
-#                                                    SECONDS each (default 60; 0: until Ctrl-C)
+#   bash scripts/fuzz.sh [TARGET|all] [SECONDS]     run one target or all of them, side by side
+#                                                    as cores allow, SECONDS each (default 60;
+#                                                    0: until Ctrl-C)
 #   bash scripts/fuzz.sh corpus                      write the committed seeds anew
 #
 # Targets: fuzz_icon (icon files of the three forms, GetDiskObject and FindToolType),
@@ -63,24 +64,42 @@ if [ "$target" = corpus ]; then
   exit 0
 fi
 
-failed=()
-for name in "${targets[@]}"; do
-  corpus="$work/corpus/$name"
-  artifacts="$work/artifacts"
-  log="$work/$name.log"
-  mkdir -p "$corpus" "$artifacts"
-  for seed in tests/fuzz/corpus/"$name"/*; do
-    [ -e "$corpus/$(basename "$seed")" ] || cp "$seed" "$corpus/"
-  done
-  echo "== $name: fuzzing for ${seconds}s on $corpus (log: $log)"
-  status=0
+# The targets run side by side, as many at once as there are cores (FUZZ_JOBS says otherwise), so
+# that each has a core to itself for its whole time; each leaves its exit status beside its log.
+jobs=${FUZZ_JOBS:-$(nproc)}
+fuzz_one() {  # target
+  local name=$1 status=0
   # The private folders the targets write their inputs into go below the work folder.
   TMPDIR="$work" "$build/$name" "${common_options[@]}" -max_len="${max_len[$name]}" \
       -max_total_time="$seconds" -dict="tests/fuzz/$name.dict" \
-      -artifact_prefix="$artifacts/$name-" "$corpus" >"$log" 2>&1 || status=$?
+      -artifact_prefix="$work/artifacts/$name-" "$work/corpus/$name" >"$work/$name.log" 2>&1 || status=$?
+  echo "$status" >"$work/$name.status"
+}
+running=0
+for name in "${targets[@]}"; do
+  corpus="$work/corpus/$name"
+  mkdir -p "$corpus" "$work/artifacts"
+  rm -f "$work/$name.status"
+  for seed in tests/fuzz/corpus/"$name"/*; do
+    [ -e "$corpus/$(basename "$seed")" ] || cp "$seed" "$corpus/"
+  done
+  echo "== $name: fuzzing for ${seconds}s on $corpus (log: $work/$name.log)"
+  fuzz_one "$name" &
+  running=$((running + 1))
+  if [ "$running" -ge "$jobs" ]; then
+    wait -n || true
+    running=$((running - 1))
+  fi
+done
+wait
+
+failed=()
+for name in "${targets[@]}"; do
+  log="$work/$name.log"
+  status=$(cat "$work/$name.status" 2>/dev/null || echo "?")
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
   echo "   $name: ${runs:-?} inputs run, exit status $status"
-  if [ "$status" -ne 0 ]; then
+  if [ "$status" != 0 ]; then
     failed+=("$name")
     grep -E '^(==[0-9]+== ?ERROR|SUMMARY|fuzz check failed|ALARM|.*out-of-memory|.*Test unit written)' "$log" \
         | sed 's/^/   /' | head -n 20 || true
