@@ -23,6 +23,11 @@ e2e_init() {
   # The caller's own scale settings would change every window's size; scripts set them where meant.
   unset PELLMARK_SCALE GDK_SCALE
   work=$(mktemp -d)
+  # A runtime folder of the run's own for what it starts without naming one: the accessibility
+  # bus's launcher would otherwise put its socket, named only by the display's number, in the
+  # user's shared cache folder. Scripts that want one of their own, or none, still say so.
+  export XDG_RUNTIME_DIR=$work/xdg-runtime
+  mkdir -m 0700 "$XDG_RUNTIME_DIR"
   e2e_pids=()
   game_pid=
   trap e2e_cleanup EXIT
