@@ -7,7 +7,7 @@
 # environment variable PELLMARK_BENCH_BUILD names another folder); sets build.
 bench_build() {
   build=${PELLMARK_BENCH_BUILD:-$PWD/build-bench}
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DPELLMARK_BENCH=ON -DPELLMARK_TESTS=OFF >/dev/null
+  cmake --preset bench -B "$build" >/dev/null
   cmake --build "$build" -j"$(nproc)" >/dev/null
 }
 

@@ -60,17 +60,21 @@ function(pellmark_install layout program_dir command_dir)
 
   # The launcher and the menu entry name the installed program by its full path, known only at
   # install time. They are written into the build folder first and installed from there, so that
-  # DESTDIR and the list of installed files apply to them as to every other file.
+  # DESTDIR and the list of installed files apply to them as to every other file. Each prefix has
+  # a folder of its own there, so that installs of one build to several prefixes at once (the
+  # end-to-end tests side by side) do not write over each other's files.
   set(generated ${PROJECT_BINARY_DIR}/install-time/${layout})
   install(CODE "
     set(PELLMARK_PROGRAM \"\${CMAKE_INSTALL_PREFIX}/${program_dir}/pellmark\")
     set(PELLMARK_LAUNCHER \"\${CMAKE_INSTALL_PREFIX}/${program_dir}/desktop-start\")
-    configure_file(\"${PROJECT_SOURCE_DIR}/data/desktop-start.in\" \"${generated}/desktop-start\" @ONLY)
-    configure_file(\"${PROJECT_SOURCE_DIR}/data/pellmark.desktop.in\" \"${generated}/pellmark.desktop\" @ONLY)
-    file(INSTALL \"${generated}/desktop-start\" DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${program_dir}\"
+    string(SHA1 pellmark_prefix_key \"\${CMAKE_INSTALL_PREFIX}\")
+    set(pellmark_generated \"${generated}/\${pellmark_prefix_key}\")
+    configure_file(\"${PROJECT_SOURCE_DIR}/data/desktop-start.in\" \"\${pellmark_generated}/desktop-start\" @ONLY)
+    configure_file(\"${PROJECT_SOURCE_DIR}/data/pellmark.desktop.in\" \"\${pellmark_generated}/pellmark.desktop\" @ONLY)
+    file(INSTALL \"\${pellmark_generated}/desktop-start\" DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${program_dir}\"
          FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                           WORLD_READ WORLD_EXECUTE)
-    file(INSTALL \"${generated}/pellmark.desktop\"
+    file(INSTALL \"\${pellmark_generated}/pellmark.desktop\"
          DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications\")
   " ${extra})
 endfunction()

@@ -18,9 +18,8 @@ function(page_targets)
   target_link_options(platform_draw INTERFACE "SHELL:--js-library ${page_dir}/draw/font_page.js")
   set_property(TARGET platform_draw APPEND PROPERTY INTERFACE_LINK_DEPENDS ${page_dir}/draw/font_page.js)
 
-  add_library(platform_page STATIC backend/page_display.cpp)
-  target_include_directories(platform_page PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(platform_page PUBLIC platform_display PRIVATE platform_page_route pellmark_warnings)
+  pellmark_library(platform_page SOURCES backend/page_display.cpp
+    PUBLIC platform_display PRIVATE platform_page_route)
   target_link_options(platform_page INTERFACE "SHELL:--js-library ${page_dir}/backend/page_display.js")
   set_property(TARGET platform_page APPEND PROPERTY INTERFACE_LINK_DEPENDS ${page_dir}/backend/page_display.js)
 
@@ -53,15 +52,13 @@ function(page_targets)
   # main, where Asyncify instruments each call: a 30 KB function that the browser compiled
   # and ran slowly before the first board; only small ones are inlined so.
   # The accessible tree mirrored into the page's DOM, for the browser's screen reader.
-  add_library(platform_page_a11y STATIC a11y/accessible_tree.cpp a11y/page_mirror.cpp a11y/page_dom_sink.cpp)
-  target_include_directories(platform_page_a11y PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(platform_page_a11y PUBLIC platform_toolkit PRIVATE platform_page pellmark_warnings)
+  pellmark_library(platform_page_a11y SOURCES a11y/accessible_tree.cpp a11y/page_mirror.cpp a11y/page_dom_sink.cpp
+    PUBLIC platform_toolkit PRIVATE platform_page)
   target_link_options(platform_page_a11y INTERFACE "SHELL:--js-library ${page_dir}/a11y/page_mirror.js")
   set_property(TARGET platform_page_a11y APPEND PROPERTY INTERFACE_LINK_DEPENDS ${page_dir}/a11y/page_mirror.js)
 
-  add_library(platform_main STATIC startup/page_startup.cpp)
-  target_link_libraries(platform_main PUBLIC platform_toolkit platform_startup platform_page platform_page_a11y
-                        PRIVATE pellmark_warnings)
+  pellmark_library(platform_main SOURCES startup/page_startup.cpp
+    PUBLIC platform_toolkit platform_startup platform_page platform_page_a11y)
   target_link_options(platform_main INTERFACE
     "SHELL:--js-library ${page_dir}/startup/page_startup.js"
     -sASYNCIFY "SHELL:-sASYNCIFY_IMPORTS=[\"pageSleep\"]" -sASYNCIFY_STACK_SIZE=16384

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing from the given list (through sudo when not root).
+# With PELLMARK_NO_INSTALL=1 (what the scripts' --no-install sets), for those who install packages
+# themselves, nothing is installed: the missing ones are named, and the build goes on without them.
 set -euo pipefail
 
 missing=()
@@ -9,6 +11,10 @@ for package in "$@"; do
   fi
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
+if [ "${PELLMARK_NO_INSTALL:-0}" = 1 ]; then
+  echo "Not installing (PELLMARK_NO_INSTALL=1); these Debian packages are missing: ${missing[*]}" >&2
+  exit 0
+fi
 
 echo "Installing Debian packages: ${missing[*]}"
 sudo=()

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Fuzzes the readers of outside input with libFuzzer (clang, AddressSanitizer, UBSan):
 #
-#   bash scripts/fuzz.sh [TARGET|all] [SECONDS]     run one target or all of them, in turn,
-#                                                    SECONDS each (default 60; 0: until Ctrl-C)
+#   bash scripts/fuzz.sh [TARGET|all] [SECONDS]     run one target or all of them, side by side
+#                                                    as cores allow, SECONDS each (default 60;
+#                                                    0: until Ctrl-C)
 #   bash scripts/fuzz.sh corpus                      write the committed seeds anew
 #
 # Targets: fuzz_icon (icon files of the three forms, GetDiskObject and FindToolType),
@@ -10,12 +11,13 @@
 # settings by readIconToolTypes), fuzz_bus_wire (the accessibility setting's messages read by
 # hand, bus_wire) and fuzz_dbus_reader (messages libdbus built from fuzzed arguments, read by
 # MessageReader). The fuzz project in tests/fuzz/ is configured and built
-# with clang into build-fuzz/ (or $FUZZ_BUILD_DIR). Each target works on its own corpus in
+# with clang into build-fuzz/ (or $FUZZ_BUILD_DIR) through the preset fuzz. Each target works on its own corpus in
 # $FUZZ_WORK_DIR/corpus/TARGET (default build-fuzz/work), which starts from the seeds in
 # tests/fuzz/corpus/TARGET and keeps growing from run to run; the committed seeds are never
 # written to. A crash, leak, timeout or running out of memory stops that target, leaves the
 # input in $FUZZ_WORK_DIR/artifacts/, and makes the script exit with status 1 at the end.
-# Replay an input with: build-fuzz/TARGET FILE. Missing Debian packages are installed first.
+# Replay an input with: build-fuzz/TARGET FILE. Missing Debian packages are installed first,
+# unless PELLMARK_NO_INSTALL=1.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$(pwd)
@@ -54,32 +56,50 @@ quietly() {
     exit 1
   fi
 }
-quietly cmake -S . -B "$build" -DPELLMARK_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang
-quietly cmake --build "$build" -j"$(( $(nproc) < 8 ? $(nproc) : 8 ))"
+quietly cmake --preset fuzz -B "$build"
+quietly cmake --build "$build" -j"$(nproc)"
 
 if [ "$target" = corpus ]; then
   "$build/make_corpus" tests/fuzz/corpus
   exit 0
 fi
 
-failed=()
-for name in "${targets[@]}"; do
-  corpus="$work/corpus/$name"
-  artifacts="$work/artifacts"
-  log="$work/$name.log"
-  mkdir -p "$corpus" "$artifacts"
-  for seed in tests/fuzz/corpus/"$name"/*; do
-    [ -e "$corpus/$(basename "$seed")" ] || cp "$seed" "$corpus/"
-  done
-  echo "== $name: fuzzing for ${seconds}s on $corpus (log: $log)"
-  status=0
+# The targets run side by side, as many at once as there are cores (FUZZ_JOBS says otherwise), so
+# that each has a core to itself for its whole time; each leaves its exit status beside its log.
+jobs=${FUZZ_JOBS:-$(nproc)}
+fuzz_one() {  # target
+  local name=$1 status=0
   # The private folders the targets write their inputs into go below the work folder.
   TMPDIR="$work" "$build/$name" "${common_options[@]}" -max_len="${max_len[$name]}" \
       -max_total_time="$seconds" -dict="tests/fuzz/$name.dict" \
-      -artifact_prefix="$artifacts/$name-" "$corpus" >"$log" 2>&1 || status=$?
+      -artifact_prefix="$work/artifacts/$name-" "$work/corpus/$name" >"$work/$name.log" 2>&1 || status=$?
+  echo "$status" >"$work/$name.status"
+}
+running=0
+for name in "${targets[@]}"; do
+  corpus="$work/corpus/$name"
+  mkdir -p "$corpus" "$work/artifacts"
+  rm -f "$work/$name.status"
+  for seed in tests/fuzz/corpus/"$name"/*; do
+    [ -e "$corpus/$(basename "$seed")" ] || cp "$seed" "$corpus/"
+  done
+  echo "== $name: fuzzing for ${seconds}s on $corpus (log: $work/$name.log)"
+  fuzz_one "$name" &
+  running=$((running + 1))
+  if [ "$running" -ge "$jobs" ]; then
+    wait -n || true
+    running=$((running - 1))
+  fi
+done
+wait
+
+failed=()
+for name in "${targets[@]}"; do
+  log="$work/$name.log"
+  status=$(cat "$work/$name.status" 2>/dev/null || echo "?")
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
   echo "   $name: ${runs:-?} inputs run, exit status $status"
-  if [ "$status" -ne 0 ]; then
+  if [ "$status" != 0 ]; then
     failed+=("$name")
     grep -E '^(==[0-9]+== ?ERROR|SUMMARY|fuzz check failed|ALARM|.*out-of-memory|.*Test unit written)' "$log" \
         | sed 's/^/   /' | head -n 20 || true

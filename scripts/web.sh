@@ -4,8 +4,19 @@
 #   --build-only   build the site and stop
 #   --test         build the site and play it in chromium: headless (tests/web/*_test.mjs, among them
 #                  page_a11y_test.mjs as a screen reader plays it), and on Xvfb read through AT-SPI (page_atspi.sh)
+#   --no-install   install no Debian packages (the same as PELLMARK_NO_INSTALL=1); may come
+#                  before or after the others
+# The build is the preset web, configured through emcmake, with as many jobs as there are cores.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+mode=serve
+for argument in "$@"; do
+  case "$argument" in
+    --build-only|--test) mode=$argument ;;
+    --no-install) export PELLMARK_NO_INSTALL=1 ;;
+    *) echo "usage: $0 [--build-only|--test] [--no-install]" >&2; exit 2 ;;
+  esac
+done
 source scripts/packages.sh
 bash scripts/deps.sh "${WEB_PACKAGES[@]}"
 build=build-web
@@ -44,13 +55,12 @@ if [ ! -f "$giflib/dgif_lib.c" ]; then
   done < "$giflib/debian/patches/series"
 fi
 
-emcmake cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DPELLMARK_TESTS=OFF \
-  -DPELLMARK_GIFLIB_SOURCE="$PWD/$giflib" > /dev/null
-cmake --build "$build" --target site -j2
+emcmake cmake --preset web > /dev/null
+cmake --build --preset web -j"$(nproc)"
 echo "The site is in $build/site/"
 
-[ "${1:-}" = --build-only ] && exit 0
-if [ "${1:-}" = --test ]; then
+[ "$mode" = --build-only ] && exit 0
+if [ "$mode" = --test ]; then
   bash scripts/deps.sh "${WEB_TEST_PACKAGES[@]}"
   command -v npm >/dev/null || bash scripts/deps.sh npm
   # puppeteer-core from npm, at the version tests/web/package.json names; no browser download.

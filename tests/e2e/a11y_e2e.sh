@@ -51,7 +51,7 @@ set_a11y_enabled true
 # A match won through the actions; every acted cell shows its mark inside its extents.
 /usr/bin/python3 "$client" play >"$work/play" 2>"$work/client.err" || fail "play: $(cat "$work/client.err")"
 grep name_event_ms "$work/play"
-import -window root "$work/root.png" 2>/dev/null
+screenshot root "$work/root.png"
 while read -r _ row column mark x y w h; do
   picture=2
   [ "$mark" = O ] && picture=1

@@ -42,6 +42,11 @@ e2e_init() {
   # The caller's own scale settings would change every window's size; scripts set them where meant.
   unset PELLMARK_SCALE GDK_SCALE
   work=$(mktemp -d)
+  # A runtime folder of the run's own for what it starts without naming one: the accessibility
+  # bus's launcher would otherwise put its socket, named only by the display's number, in the
+  # user's shared cache folder. Scripts that want one of their own, or none, still say so.
+  export XDG_RUNTIME_DIR=$work/xdg-runtime
+  mkdir -m 0700 "$XDG_RUNTIME_DIR"
   e2e_pids=()
   game_pid=
   trap e2e_cleanup EXIT
@@ -169,7 +174,18 @@ $(windows_report)"
 }
 
 click() { xdotool mousemove --window "$win" "$1" "$2" click 1; }
-shot() { import -window "$win" "$work/shot.png" 2>/dev/null; }
+# A screenshot of the window into the file, within shot_limit seconds (default 20): a grab that
+# hangs (a server that stopped answering, a window half gone) ends the run at once with a line
+# that says so, rather than waiting out the test's whole time limit and saying nothing.
+screenshot() {  # window, file
+  local limit=${shot_limit:-20} status=0
+  timeout -k 2 "$limit" import -window "$1" "$2" 2>/dev/null || status=$?
+  if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
+    fail "a screenshot of window $1 did not finish within $limit s (import hung)"
+  fi
+  return "$status"
+}
+shot() { screenshot "$win" "$work/shot.png"; }
 pixel() { convert "$work/shot.png" -crop "1x1+$1+$2" +repage -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}' | head -n1; }
 
 # The picture k as the window shows it at the scale: each pixel a block of scale × scale.
@@ -264,7 +280,7 @@ weston_init() {
 # The Wayland pointer rests in the output's bottom-right corner, where no window's parts are read.
 # The corner is in the X window's pixels: the output's size times its scale.
 park() { xdotool mousemove --window "$output" $((out_w * ${output_scale:-1} - 1)) $((out_h * ${output_scale:-1} - 1)); }
-screen() { park; sleep 0.05; import -window "$output" "$work/screen.png" 2>/dev/null; }
+screen() { park; sleep 0.05; screenshot "$output" "$work/screen.png"; }
 pixel_at() {
   convert "$work/screen.png" -crop "1x1+$1+$2" +repage -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}' | head -n1
 }

@@ -11,7 +11,7 @@ build=$(cd "$1" && pwd)
 # cannot start under one; those builds are watched by the sanitizers instead.
 if grep -q '^PELLMARK_SANITIZE:BOOL=ON$' "$build/CMakeCache.txt"; then
   echo "wayland limits e2e: skipped, this build uses the sanitizers"
-  exit 0
+  exit 77
 fi
 install_game "$build"
 need_tools weston xdotool import convert od awk

@@ -8,7 +8,7 @@ source "$(dirname "$0")/lib.sh"
 # AddressSanitizer reserves terabytes of address space for itself: no limit lets it start.
 if grep -q '^PELLMARK_SANITIZE:BOOL=ON$' "$1/CMakeCache.txt"; then
   echo "x11 memory e2e: skipped, this build uses the sanitizers"
-  exit 0
+  exit 77
 fi
 e2e_init
 install_game "$(cd "$1" && pwd)"
@@ -21,11 +21,17 @@ start_xvfb
 # few limits below and above it.
 limits=("$@")
 [ ${#limits[@]} -gt 0 ] || limits=(8000 9000 $(seq 10000 500 26000) 32000 40000 60000)
+# Each start is watched until one of the two outcomes: its main window viewable, or its end (most
+# starts under too little memory end within a fraction of a second, and are not waited on longer).
+ended() { ! kill -0 "$game_pid" 2>/dev/null; }
+shown_or_ended() { ended || { found_window '"Pellmark" v1\.1' && win=$found; }; }
 shown=0 refused=0
 for kib in "${limits[@]}"; do
   (ulimit -v "$kib" && exec "$game") >"$work/out" 2>"$work/err" </dev/null &
   game_pid=$!
-  if win=$(game_window '"Pellmark" v1\.1' 10); then
+  win=
+  wait_until 10 shown_or_ended || true
+  if [ -n "$win" ]; then
     # The whole window: the board's corners show their pictures (with a font found under
     # pressure the side column may be wider, so nothing right of the board is compared).
     shot

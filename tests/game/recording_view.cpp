@@ -22,7 +22,11 @@ void record(std::string call, const char* text = nullptr, int32_t cellBefore = -
 }
 
 std::string quoted(const char* text) {
-    return text == nullptr ? std::string("null") : "\"" + std::string(text) + "\"";
+    if (text == nullptr) return "null";
+    std::string out = "\"";  // appended to, not "\"" + ...: GCC 12 warns falsely (-Wrestrict) at -O3
+    out += text;
+    out += '"';
+    return out;
 }
 
 bool onBoard(int row, int column) {

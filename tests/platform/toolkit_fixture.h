@@ -25,9 +25,12 @@ namespace toolkit_test {
 
 namespace fs = std::filesystem;
 
+// Built by appending: GCC 12 warns falsely (-Wrestrict) about a literal + std::string at -O3.
 inline std::string describe(Rect r) {
-    return "{" + std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.w) + "x" +
-           std::to_string(r.h) + "}";
+    std::string text = "{";
+    text += std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.w) + "x" +
+            std::to_string(r.h) + "}";
+    return text;
 }
 
 // A picture of four colours in diagonal bands, so that a shifted copy shows; `shift` moves the
@@ -85,8 +88,9 @@ protected:
 
     // A bitmap image of the given size, disposed after the windows.
     Object* picture(int width, int height, int shift = 0) {
-        const std::string file =
-            writeGif("p" + std::to_string(pictures_.size()) + ".gif", bandedPicture(width, height, shift));
+        std::string name = "p";  // appended to, not "p" + ...: see describe()
+        name += std::to_string(pictures_.size()) + ".gif";
+        const std::string file = writeGif(name, bandedPicture(width, height, shift));
         Object* image = NewObject(BITMAP_GetClass(), nullptr, {{BITMAP_SourceFile, file.c_str()}});
         EXPECT_NE(image, nullptr) << file;
         if (image) pictures_.push_back(image);

@@ -17,9 +17,12 @@ namespace icon_writer {
 
 using Bytes = std::vector<uint8_t>;
 
+// Grown first and then written: GCC 12 warns falsely (-Wstringop-overflow) about push_back at -O3.
 inline void put16(Bytes& out, uint32_t value) {
-    out.push_back(static_cast<uint8_t>(value >> 8));
-    out.push_back(static_cast<uint8_t>(value));
+    const size_t at = out.size();
+    out.resize(at + 2);
+    out[at] = static_cast<uint8_t>(value >> 8);
+    out[at + 1] = static_cast<uint8_t>(value);
 }
 
 inline void put32(Bytes& out, uint32_t value) {
