@@ -16,6 +16,7 @@ MARKS = ("empty", "X", "O")
 ABOUT_LINES = ('"Pellmark" v1.1', "The first player to complete a line of five marks wins.",
                "Found a problem? Please report it on", "the issue tracker of the Pellmark project.")
 QUIET = 0.35  # Orca has finished speaking once it has said nothing for this long
+HELD = 0.1  # how long a key is held down
 counts = {}
 announce = []  # seconds from each click to Orca saying the mark
 offset = 0
@@ -74,7 +75,14 @@ def press(key, step, longest=3.0):
         time.sleep(0.2)
         subprocess.run(["xdotool", "keyup", "alt"], check=True)
     else:
-        subprocess.run(["xdotool", "key", key], check=True)
+        # Held as a hand holds a key, not xdotool's few milliseconds: a release that follows
+        # its press within Orca's handling of it reaches Orca's key listener while Orca waits
+        # for the registry to make its click, and the registry then waits for Orca (about
+        # 0.8 s; Orca then clicks again by other means, and the late clicks that land on the
+        # main window take the keyboard focus back from the result window).
+        subprocess.run(["xdotool", "keydown", key], check=True)
+        time.sleep(HELD)
+        subprocess.run(["xdotool", "keyup", key], check=True)
     said = listen(longest)
     print(f"[{step}] {key}: {said!r}", flush=True)
     return said
