@@ -886,6 +886,13 @@ public:
     ~Watching() { setTreeWatcher(nullptr); }
 };
 
+// The toolkit's news and keys handed to the server for as long as it lives.
+struct HeardByServer {
+    explicit HeardByServer(AtspiServer* server) : watching(&watcher) { watcher.server = server; }
+    KeysToServer watcher;
+    Watching watching;
+};
+
 // A registry of the test's own: it takes the registry's name and answers NotifyListenersSync with
 // the consumption it is told, keeping what it was sent.
 class FakeKeyRegistry {
@@ -1014,9 +1021,7 @@ TEST_F(AtspiOnABus, KeysGoToTheRegistryAndOnlyUnconsumedOnesReachTheWindow) {
 // action does; the window says it is active when it gains the keyboard focus and inactive when
 // it loses it, and gives the attention back to the cell.
 TEST_F(AtspiOnABus, FocusFollowsThePointerAndTheWindowsKeyboardFocus) {
-    KeysToServer watcher;
-    watcher.server = server.get();
-    Watching watching(&watcher);
+    HeardByServer heard(server.get());
     Signals signals(client->get());
     const std::string framePath = pathTo({0});
     const std::string cellPath = pathTo({0, 0, 0});
@@ -1095,9 +1100,7 @@ TEST_F(AtspiOnABus, ACellSetToXAndBackIsHeardTwice) {
 
 // When a dialog closes, the window below it is the active one again, and says so.
 TEST_F(AtspiOnABus, TheWindowBelowIsActiveAgainWhenADialogCloses) {
-    KeysToServer watcher;
-    watcher.server = server.get();
-    Watching watching(&watcher);
+    HeardByServer heard(server.get());
     Signals signals(client->get());
     const std::string framePath = pathTo({0});
     Object* line = button({{GA_Text, "Player X Wins!"}, {GA_ReadOnly, 1}});
@@ -1121,9 +1124,7 @@ TEST_F(AtspiOnABus, TheWindowBelowIsActiveAgainWhenADialogCloses) {
 // A dialog that opens takes the attention, and its text is its description, every line of it,
 // the short ones included; its labels say they describe it.
 TEST_F(AtspiOnABus, ADialogIsDescribedByItsWholeText) {
-    KeysToServer watcher;
-    watcher.server = server.get();
-    Watching watching(&watcher);
+    HeardByServer heard(server.get());
     Signals signals(client->get());
     Object* title = button({{GA_Text, "\"Pellmark\" v1.1"}, {GA_ReadOnly, 1}});
     Object* rule =
