@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 #include <unordered_map>
 
@@ -111,6 +112,9 @@ struct OpenFont {
     std::unordered_map<char32_t, int> choice;  // the same for the other characters
     std::vector<Line> lines;                   // by pixel size, made when first asked for
     std::vector<char32_t> missing;             // characters no font has, not named yet
+    // Text widths measured so far, by pixel size and text: a layout asks for its labels' widths
+    // again and again, and each measure hints every glyph anew (FreeType keeps no glyphs).
+    std::unordered_map<std::string, int> widths;
 };
 std::optional<OpenFont> g_font;
 
@@ -565,6 +569,29 @@ int layOut(OpenFont& font, std::string_view text, FT_UInt pixels, Place&& place)
     return std::max(0, ceilPixels(pen));
 }
 
+// The text's width on one line at the pixel size, as layOut gives it, measured once. Texts that
+// change (a count, a clock) would grow the kept widths without end, so past a few hundred they
+// are let go and measured again as they come.
+int widthAt(OpenFont& font, std::string_view text, FT_UInt pixels) {
+    constexpr size_t kKeptWidths = 512;
+    std::string key;
+    try {
+        key.assign(reinterpret_cast<const char*>(&pixels), sizeof pixels);
+        key.append(text);
+        if (const auto kept = font.widths.find(key); kept != font.widths.end()) return kept->second;
+    } catch (const std::bad_alloc&) {
+        key.clear();  // no room to keep it: measured each time
+    }
+    const int width = layOut(font, text, pixels, [](FT_GlyphSlot, int) {});
+    if (key.empty()) return width;
+    try {
+        if (font.widths.size() >= kKeptWidths) font.widths.clear();
+        font.widths.emplace(std::move(key), width);
+    } catch (const std::bad_alloc&) {
+    }
+    return width;
+}
+
 // Adds the rendered glyph in the slot to the image with its origin at (originX, baseline),
 // keeping whatever falls outside the image out. Overlapping glyphs keep the stronger coverage.
 void blit(const FT_GlyphSlotRec& slot, int originX, int baseline, TextImage& image) {
@@ -667,7 +694,7 @@ int textWidth(std::string_view text, int scale) {
     if (!line) {
         return 0;
     }
-    return layOut(*g_font, text, line->pixels, [](FT_GlyphSlot, int) {});
+    return widthAt(*g_font, text, line->pixels);
 }
 
 // The image is as wide as the line's advance and one line tall, so callers can place text by
@@ -678,7 +705,7 @@ TextImage renderText(std::string_view text, int scale) {
     if (!line) {
         return image;
     }
-    image.width = layOut(*g_font, text, line->pixels, [](FT_GlyphSlot, int) {});
+    image.width = widthAt(*g_font, text, line->pixels);
     if (image.width <= 0) {
         return {};
     }
