@@ -77,6 +77,9 @@ struct Candidate {
     bool tried = false;           // opened, or found unusable
     bool remapsLatin = false;     // draws other signs (dingbats, Greek) for Latin letters
     std::vector<FaceSize> sizes;  // made when first asked for
+    // Hinted advances by pixel size (high half) and glyph (low half), or kCannotLoad: measuring
+    // a text needs only these, and hinting a glyph again to learn its advance costs the most.
+    std::unordered_map<uint64_t, FT_Pos> advances;
 };
 
 // The line at one pixel size, from the first font's face.
@@ -93,6 +96,7 @@ struct Glyph {
 };
 
 constexpr int kNoFont = -1;
+constexpr FT_Pos kCannotLoad = -1;  // a kept advance: the glyph cannot be loaded at that size
 constexpr int kNotChosen = -2;
 
 // The open font: fontconfig's fonts for sans-serif in its order, the ones opened so far, and
@@ -449,6 +453,16 @@ FT_Error useSize(Candidate& candidate, FT_UInt pixels) {
     return 0;
 }
 
+uint64_t advanceKey(FT_UInt pixels, FT_UInt glyph) { return uint64_t{pixels} << 32 | glyph; }
+
+// Keeps the glyph's advance at the pixel size, where there is memory for it.
+void keepAdvance(Candidate& candidate, FT_UInt pixels, FT_UInt glyph, FT_Pos advance) {
+    try {
+        candidate.advances.emplace(advanceKey(pixels, glyph), advance);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
 // How far the hinted glyphs of printable ASCII reach above and below the baseline at the pixel
 // size, in whole pixels as they are rendered (the outline's box rounded outward), each from the
 // font that draws it (so the first line also chooses their fonts, and notes those none has).
@@ -493,7 +507,9 @@ Reach latinReach(OpenFont& font, FT_UInt pixels, Reach reach) {
                 continue;
             }
         }
-        if (FT_Load_Glyph(face, glyph, kLoadFlags) != 0 || !boxOf(face->glyph, above, below)) continue;
+        if (FT_Load_Glyph(face, glyph, kLoadFlags) != 0) continue;
+        keepAdvance(candidate, pixels, glyph, face->glyph->advance.x);
+        if (!boxOf(face->glyph, above, below)) continue;
         reach.above = std::max(reach.above, above);
         reach.below = std::max(reach.below, below);
     }
@@ -542,8 +558,8 @@ std::optional<Line> lineFor(int scale) {
 // Lays the text out on one line at the pixel size: loads each glyph into its face's slot and
 // calls place(slot, x) with the pixel column of its origin. Glyphs advance by their hinted
 // widths, closed up by their face's kerning between neighbours of one face. Returns the line's
-// width in pixels.
-template <typename Place>
+// width in pixels. Only measuring (no place), a glyph whose advance is kept is not loaded.
+template <bool kMeasuring, typename Place>
 int layOut(OpenFont& font, std::string_view text, FT_UInt pixels, Place&& place) {
     FT_Pos pen = 0;
     Glyph previous;
@@ -551,8 +567,21 @@ int layOut(OpenFont& font, std::string_view text, FT_UInt pixels, Place&& place)
     while (pos < text.size()) {
         const Glyph glyph = glyphFor(font, nextCodePoint(text, pos));
         FT_Face face = glyph.font->face.get();
-        if (useSize(*glyph.font, pixels) != 0 || FT_Load_Glyph(face, glyph.index, kLoadFlags) != 0) {
+        if (useSize(*glyph.font, pixels) != 0) {
             previous = {};  // a glyph the face cannot give takes no room
+            continue;
+        }
+        FT_Pos advance = kCannotLoad;
+        const auto kept = kMeasuring ? glyph.font->advances.find(advanceKey(pixels, glyph.index))
+                                     : glyph.font->advances.end();
+        if (kept != glyph.font->advances.end()) {
+            advance = kept->second;
+        } else {
+            if (FT_Load_Glyph(face, glyph.index, kLoadFlags) == 0) advance = face->glyph->advance.x;
+            keepAdvance(*glyph.font, pixels, glyph.index, advance);
+        }
+        if (advance == kCannotLoad) {
+            previous = {};
             continue;
         }
         if (previous.font == glyph.font && previous.index != 0 && FT_HAS_KERNING(face)) {
@@ -561,8 +590,8 @@ int layOut(OpenFont& font, std::string_view text, FT_UInt pixels, Place&& place)
                 pen += delta.x;
             }
         }
-        place(face->glyph, roundPixels(pen));
-        pen += face->glyph->advance.x;
+        if constexpr (!kMeasuring) place(face->glyph, roundPixels(pen));
+        pen += advance;
         previous = glyph;
     }
     reportMissing(font);
@@ -582,7 +611,7 @@ int widthAt(OpenFont& font, std::string_view text, FT_UInt pixels) {
     } catch (const std::bad_alloc&) {
         key.clear();  // no room to keep it: measured each time
     }
-    const int width = layOut(font, text, pixels, [](FT_GlyphSlot, int) {});
+    const int width = layOut<true>(font, text, pixels, [](FT_GlyphSlot, int) {});
     if (key.empty()) return width;
     try {
         if (font.widths.size() >= kKeptWidths) font.widths.clear();
@@ -712,7 +741,7 @@ TextImage renderText(std::string_view text, int scale) {
     image.height = line->height;
     image.coverage.assign(static_cast<size_t>(image.width) * static_cast<size_t>(image.height), 0);
     const int baseline = line->ascent;
-    layOut(*g_font, text, line->pixels, [&image, baseline](FT_GlyphSlot slot, int x) {
+    layOut<false>(*g_font, text, line->pixels, [&image, baseline](FT_GlyphSlot slot, int x) {
         if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0) {
             blit(*slot, x, baseline, image);
         }
