@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <optional>
@@ -96,7 +97,8 @@ struct Glyph {
 };
 
 constexpr int kNoFont = -1;
-constexpr FT_Pos kCannotLoad = -1;  // a kept advance: the glyph cannot be loaded at that size
+// A kept advance that says the glyph cannot be loaded at that size; no glyph advances so far back.
+constexpr FT_Pos kCannotLoad = std::numeric_limits<FT_Pos>::min();
 constexpr int kNotChosen = -2;
 
 // The open font: fontconfig's fonts for sans-serif in its order, the ones opened so far, and
