@@ -218,6 +218,8 @@ public:
         if (wanted.parent) p.cards(XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, std::array{wanted.parent});
         p.type(wanted.parent ? NetWmWindowTypeDialog : NetWmWindowTypeNormal);
         xcb_map_window(c_, window);
+        // The map goes out now: the canvas and its first drawing need not hold it back.
+        xcb_flush(c_);
         return window;
     }
 
