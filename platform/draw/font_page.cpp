@@ -63,6 +63,8 @@ void closeFont() {
 
 bool fontIsOpen() { return opened; }
 
+void settleFont() {}
+
 int fontLineHeight(int scale) {
     int pixels = 0;
     const Line* line = lineAt(scale, &pixels);

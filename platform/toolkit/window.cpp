@@ -178,14 +178,15 @@ Window* WindowObject::open() {
         return nullptr;
     }
     redrawAll();
-#ifdef __GLIBC__
     // Start-up's scratch (pictures decoded, the font's list, layouts measured) is freed by now
     // but stays resident until handed back; the first window is the end of the start.
     if (!parent && !startupTrimmed) {
         startupTrimmed = true;
+        settleFont();
+#ifdef __GLIBC__
         malloc_trim(0);
-    }
 #endif
+    }
     openedAsDialog = parent != nullptr;
     if (TreeWatcher* watcher = treeWatcher()) watcher->windowOpened(this);
     return window.get();
