@@ -214,11 +214,13 @@ public:
         p.fixedSize(width, height);
         p.notResizable();
         p.group(leader_ ? leader_ : wanted.parent);
-        p.icons(atoms_[NetWmIcon], icons_);
         if (wanted.parent) p.cards(XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, std::array{wanted.parent});
         p.type(wanted.parent ? NetWmWindowTypeDialog : NetWmWindowTypeNormal);
         xcb_map_window(c_, window);
-        // The map goes out now: the canvas and its first drawing need not hold it back.
+        // The icons (about 90 KiB, the largest request by far) follow the map, so that the
+        // server shows the window before it takes them; window managers read them as they
+        // change. The map goes out now: the canvas and its first drawing need not hold it back.
+        p.icons(atoms_[NetWmIcon], icons_);
         xcb_flush(c_);
         return window;
     }
