@@ -172,6 +172,9 @@ Window* WindowObject::open() {
     DisplayHandle handle = display()->openWindow(wanted);
     if (!handle) return nullptr;
     window = std::make_unique<Window>(Window{this, handle});
+    // With the first main window on its way to the screen, fontconfig's list can go; what is
+    // made from here on (the canvas, text and pictures drawn) takes the room it leaves.
+    if (!parent && !startupTrimmed) settleFont();
     layOut();
     if (canvas.pixels.empty()) {
         close();
@@ -182,7 +185,6 @@ Window* WindowObject::open() {
     // but stays resident until handed back; the first window is the end of the start.
     if (!parent && !startupTrimmed) {
         startupTrimmed = true;
-        settleFont();
 #ifdef __GLIBC__
         malloc_trim(0);
 #endif
