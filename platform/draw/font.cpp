@@ -700,21 +700,17 @@ bool openFont(std::string* error) {
                     " has no " + std::to_string(kPixelsPerEm) + "-pixel size: " + describe(failed));
     }
     // Every printable ASCII character's font is chosen (the line chose most), so that the list
-    // can go when the start is over (settleFont); those that no font has are named with the
-    // first text drawn.
+    // can go; those that no font has are named with the first text drawn.
     for (char32_t c = kFirstLatin; c <= kLastLatin; ++c) fontFor(font, c);
+    // Sorting scored every installed font on the heap (about 130 KiB with Debian's Noto fonts),
+    // which stays resident once freed until the heap is handed back; the toolkit does that once
+    // the first window is drawn, and what is made until then takes the room this leaves.
+    releaseList(font);
     g_font = std::move(font);
     return true;
 }
 
 void closeFont() { g_font.reset(); }
-
-// Letting the list go takes fontconfig a few tenths of a millisecond, which the first window
-// need not wait for. Sorting scored every installed font on the heap (about 130 KiB with
-// Debian's Noto fonts), which stays resident once freed until the heap is handed back.
-void settleFont() {
-    if (g_font) releaseList(*g_font);
-}
 
 bool fontIsOpen() { return g_font.has_value(); }
 

@@ -25,9 +25,6 @@ struct TextImage {
 bool openFont(std::string* error);
 void closeFont();
 bool fontIsOpen();
-// Lets fontconfig's list go once the start is over; a character found in no font kept open
-// reads it again. The caller hands the freed memory back (malloc_trim).
-void settleFont();
 
 // The height of a line of text in pixels at the scale (0 while no font is open).
 int fontLineHeight(int scale = kScaleUnit);

@@ -63,8 +63,6 @@ void closeFont() {
 
 bool fontIsOpen() { return opened; }
 
-void settleFont() {}
-
 int fontLineHeight(int scale) {
     int pixels = 0;
     const Line* line = lineAt(scale, &pixels);

@@ -172,23 +172,20 @@ Window* WindowObject::open() {
     DisplayHandle handle = display()->openWindow(wanted);
     if (!handle) return nullptr;
     window = std::make_unique<Window>(Window{this, handle});
-    // With the first main window on its way to the screen, fontconfig's list can go; what is
-    // made from here on (the canvas, text and pictures drawn) takes the room it leaves.
-    if (!parent && !startupTrimmed) settleFont();
     layOut();
     if (canvas.pixels.empty()) {
         close();
         return nullptr;
     }
     redrawAll();
+#ifdef __GLIBC__
     // Start-up's scratch (pictures decoded, the font's list, layouts measured) is freed by now
     // but stays resident until handed back; the first window is the end of the start.
     if (!parent && !startupTrimmed) {
         startupTrimmed = true;
-#ifdef __GLIBC__
         malloc_trim(0);
-#endif
     }
+#endif
     openedAsDialog = parent != nullptr;
     if (TreeWatcher* watcher = treeWatcher()) watcher->windowOpened(this);
     return window.get();
