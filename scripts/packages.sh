@@ -3,7 +3,7 @@
 BUILD_PACKAGES=(build-essential cmake pkg-config libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev libwayland-dev
                 wayland-protocols libwayland-bin libfreetype-dev libfontconfig-dev libgif-dev zlib1g-dev
                 fonts-dejavu-core libdbus-1-dev)
-TEST_PACKAGES=(libgtest-dev googletest clang-format xvfb xdotool x11-utils x11-xserver-utils xtrace xfonts-base openbox weston xwayland sway kwin-wayland adwaita-icon-theme clang libclang-rt-14-dev
+TEST_PACKAGES=(libgtest-dev googletest clang-format xvfb xdotool x11-utils x11-xserver-utils xtrace xfonts-base openbox i3-wm weston xwayland sway kwin-wayland adwaita-icon-theme clang libclang-rt-14-dev
                desktop-file-utils lintian appstream man-db imagemagick valgrind g++-powerpc-linux-gnu gcc-powerpc-linux-gnu qemu-user
                dbus-daemon dbus-bin at-spi2-core python3-pyatspi orca procps
                locales fonts-liberation2 fonts-urw-base35 fonts-noto-core fonts-droid-fallback)

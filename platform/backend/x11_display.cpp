@@ -148,6 +148,10 @@ public:
     ~X11Display() override {
         if (shmVersion_) xcb_discard_reply(c_, shmVersion_->sequence);
         if (randrVersion_) xcb_discard_reply(c_, randrVersion_->sequence);
+        if (ahead_) {
+            xcb_discard_reply(c_, ahead_->pointer.sequence);
+            if (ahead_->monitors) xcb_discard_reply(c_, ahead_->monitors->sequence);
+        }
         for (const auto& [window, ours] : windows_) xcb_destroy_window(c_, window);
         windows_.clear();
         xcb_free_gc(c_, gc_);
@@ -175,6 +179,9 @@ public:
             scale_ =
                 chooseX11Scale(own, gdk, asked || lost() ? std::string() : resourceManager(c_, screen_.root));
         }
+        // A main window asks its scale before it opens, and is measured at it meanwhile: where
+        // it will go (the monitors, the pointer) is asked now and read when it opens.
+        askWhereAhead();
         return fitScale(*scale_, width, height, screen_.width_in_pixels, screen_.height_in_pixels);
     }
 
@@ -214,10 +221,14 @@ public:
         p.fixedSize(width, height);
         p.notResizable();
         p.group(leader_ ? leader_ : wanted.parent);
-        p.icons(atoms_[NetWmIcon], icons_);
         if (wanted.parent) p.cards(XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, std::array{wanted.parent});
         p.type(wanted.parent ? NetWmWindowTypeDialog : NetWmWindowTypeNormal);
         xcb_map_window(c_, window);
+        // The icons (about 90 KiB, the largest request by far) follow the map, so that the
+        // server shows the window before it takes them; window managers read them as they
+        // change. The map goes out now: the canvas and its first drawing need not hold it back.
+        p.icons(atoms_[NetWmIcon], icons_);
+        xcb_flush(c_);
         return window;
     }
 
@@ -568,18 +579,21 @@ private:
         return memfd_;
     }
 
-    // The monitors RandR 1.5 reports, and the area of the one the window goes on.
-    std::vector<MonitorArea> monitors() {
-        if (randrVersion_) {
-            Reply<xcb_randr_query_version_reply_t> reply(
-                xcb_randr_query_version_reply(c_, *randrVersion_, nullptr));
-            randrVersion_.reset();
-            randr15_ = reply && (reply->major_version > 1 || reply->minor_version >= 5);
-        }
+    void readRandrVersion() {
+        if (!randrVersion_) return;
+        Reply<xcb_randr_query_version_reply_t> reply(xcb_randr_query_version_reply(c_, *randrVersion_, nullptr));
+        randrVersion_.reset();
+        randr15_ = reply && (reply->major_version > 1 || reply->minor_version >= 5);
+    }
+
+    // The monitors RandR 1.5 reports (from the request already sent, where one was), and the
+    // area of the one the window goes on.
+    std::vector<MonitorArea> monitors(std::optional<xcb_randr_get_monitors_cookie_t> asked = std::nullopt) {
+        readRandrVersion();
         std::vector<MonitorArea> list;
         if (!randr15_) return list;
         Reply<xcb_randr_get_monitors_reply_t> reply(
-            xcb_randr_get_monitors_reply(c_, getMonitors(c_, screen_.root), nullptr));
+            xcb_randr_get_monitors_reply(c_, asked ? *asked : getMonitors(c_, screen_.root), nullptr));
         if (!reply) return list;
         for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem;
              xcb_randr_monitor_info_next(&it))
@@ -589,9 +603,21 @@ private:
     }
     Rect wholeScreen() const { return {0, 0, screen_.width_in_pixels, screen_.height_in_pixels}; }
 
+    // The monitors and the pointer asked for once, to be read by the next main window's opening.
+    void askWhereAhead() {
+        if (ahead_ || lost()) return;
+        readRandrVersion();
+        Where asked{xcb_query_pointer(c_, screen_.root), std::nullopt};
+        if (randr15_) asked.monitors = getMonitors(c_, screen_.root);
+        ahead_ = asked;
+        xcb_flush(c_);
+    }
+
     Rect monitorOfPointer() {
-        const xcb_query_pointer_cookie_t cookie = xcb_query_pointer(c_, screen_.root);
-        const std::vector<MonitorArea> list = monitors();
+        std::optional<Where> asked;
+        asked.swap(ahead_);
+        const xcb_query_pointer_cookie_t cookie = asked ? asked->pointer : xcb_query_pointer(c_, screen_.root);
+        const std::vector<MonitorArea> list = monitors(asked ? asked->monitors : std::nullopt);
         Reply<xcb_query_pointer_reply_t> pointer(xcb_query_pointer_reply(c_, cookie, nullptr));
         std::optional<std::pair<int, int>> at;
         if (pointer && pointer->same_screen) at = std::pair<int, int>{pointer->root_x, pointer->root_y};
@@ -656,6 +682,11 @@ private:
     bool memfd_ = false;
     std::optional<xcb_randr_query_version_cookie_t> randrVersion_;
     bool randr15_ = false;
+    struct Where {
+        xcb_query_pointer_cookie_t pointer;
+        std::optional<xcb_randr_get_monitors_cookie_t> monitors;
+    };
+    std::optional<Where> ahead_;  // asked before a main window opens, read when it does
     size_t maxRequest_ = 0;
     xcb_gcontext_t gc_ = xcb_generate_id(c_);
     std::map<xcb_window_t, OurWindow> windows_;

@@ -175,18 +175,30 @@ namespace {
 
 // A picture resampled to one target size: for each target pixel the sums of its opaque picture
 // pixels' channels by their weights (65536ths of the pixel) and the weight its holes leave to
-// what lies beneath. Every cell shows one of a few pictures at one size, so the few last made
-// are kept, each with the pixels it was made from (a picture changed in place is made again).
+// what lies beneath. Every cell shows one of a few pictures at one or two sizes (cells' edges
+// are rounded), and a move draws four of them (the cell and the turn's picture, and back), so
+// the last eight made are kept, each with the pixels it was made from (a picture changed in
+// place is made again).
 struct Resampled {
     std::vector<uint32_t> source;
     int sourceWidth = 0;
     int width = 0;
     int height = 0;
     std::vector<std::array<uint32_t, 4>> sums;  // channels 0, 8 and 16, then the holes' weight
+    std::vector<uint32_t> solid;                // the finished pixel where no hole shows through
+    std::vector<uint8_t> rowHasHoles;           // rows whose pixels all are solid are copied whole
 };
 
+// The pixel a target pixel's sums make, over what lies beneath where a hole shows through.
+uint32_t finished(std::array<uint32_t, 4> sum, uint32_t beneath) {
+    // Each channel alike, so that either byte order of the pixels works.
+    if (sum[3] != 0)
+        for (int channel = 0; channel < 3; ++channel) sum[channel] += ((beneath >> (8 * channel)) & 0xffu) * sum[3];
+    return 0xff000000u | ((sum[2] + 32768) >> 16) << 16 | ((sum[1] + 32768) >> 16) << 8 | ((sum[0] + 32768) >> 16);
+}
+
 const Resampled& resampled(const Canvas& picture, int width, int height) {
-    static std::array<Resampled, 4> kept;
+    static std::array<Resampled, 8> kept;
     static size_t next = 0;
     const size_t count = static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height);
     for (const Resampled& r : kept)
@@ -228,6 +240,12 @@ const Resampled& resampled(const Canvas& picture, int width, int height) {
             }
         }
     }
+    r.solid.resize(r.sums.size());
+    r.rowHasHoles.assign(static_cast<size_t>(height), 0);
+    for (size_t i = 0; i < r.sums.size(); ++i) {
+        r.solid[i] = finished(r.sums[i], 0);
+        if (r.sums[i][3] != 0) r.rowHasHoles[i / static_cast<size_t>(width)] = 1;
+    }
     return r;
 }
 
@@ -249,16 +267,18 @@ void drawPicture(Canvas& canvas, const Canvas& picture, Rect target, Rect clip) 
     const Resampled& r = resampled(picture, target.w, target.h);
     for (int py = s.y0; py < s.y1; ++py) {
         uint32_t* dst = row(canvas, py);
-        const std::array<uint32_t, 4>* sums = r.sums.data() + static_cast<size_t>(py - target.y) * r.width;
-        for (int px = s.x0; px < s.x1; ++px) {
-            std::array<uint32_t, 4> sum = sums[px - target.x];
-            // Each channel alike, so that either byte order of the pixels works.
-            if (sum[3] != 0)
-                for (int channel = 0; channel < 3; ++channel)
-                    sum[channel] += ((dst[px] >> (8 * channel)) & 0xffu) * sum[3];
-            dst[px] = 0xff000000u | ((sum[2] + 32768) >> 16) << 16 | ((sum[1] + 32768) >> 16) << 8 |
-                      ((sum[0] + 32768) >> 16);
+        // The row's pixels in the resampled picture, from the clip's left edge.
+        const size_t first = static_cast<size_t>(py - target.y) * static_cast<size_t>(r.width) +
+                             static_cast<size_t>(s.x0 - target.x);
+        const std::array<uint32_t, 4>* sums = r.sums.data() + first;
+        const uint32_t* solid = r.solid.data() + first;
+        const int n = s.x1 - s.x0;
+        uint32_t* out = dst + s.x0;
+        if (!r.rowHasHoles[static_cast<size_t>(py - target.y)]) {
+            std::copy(solid, solid + n, out);
+            continue;
         }
+        for (int i = 0; i < n; ++i) out[i] = sums[i][3] == 0 ? solid[i] : finished(sums[i], out[i]);
     }
 }
 

@@ -9,7 +9,6 @@
 #include FT_SIZES_H
 #include FT_FONT_FORMATS_H
 #include <fontconfig/fontconfig.h>
-#include <malloc.h>
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -17,7 +16,9 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <new>
 #include <optional>
 #include <unordered_map>
 
@@ -76,6 +77,9 @@ struct Candidate {
     bool tried = false;           // opened, or found unusable
     bool remapsLatin = false;     // draws other signs (dingbats, Greek) for Latin letters
     std::vector<FaceSize> sizes;  // made when first asked for
+    // Hinted advances by pixel size (high half) and glyph (low half), or kCannotLoad: measuring
+    // a text needs only these, and hinting a glyph again to learn its advance costs the most.
+    std::unordered_map<uint64_t, FT_Pos> advances;
 };
 
 // The line at one pixel size, from the first font's face.
@@ -92,6 +96,8 @@ struct Glyph {
 };
 
 constexpr int kNoFont = -1;
+// A kept advance that says the glyph cannot be loaded at that size; no glyph advances so far back.
+constexpr FT_Pos kCannotLoad = std::numeric_limits<FT_Pos>::min();
 constexpr int kNotChosen = -2;
 
 // The open font: fontconfig's fonts for sans-serif in its order, the ones opened so far, and
@@ -111,6 +117,9 @@ struct OpenFont {
     std::unordered_map<char32_t, int> choice;  // the same for the other characters
     std::vector<Line> lines;                   // by pixel size, made when first asked for
     std::vector<char32_t> missing;             // characters no font has, not named yet
+    // Text widths measured so far, by pixel size and text: a layout asks for its labels' widths
+    // again and again, and each measure hints every glyph anew (FreeType keeps no glyphs).
+    std::unordered_map<std::string, int> widths;
 };
 std::optional<OpenFont> g_font;
 
@@ -445,6 +454,16 @@ FT_Error useSize(Candidate& candidate, FT_UInt pixels) {
     return 0;
 }
 
+uint64_t advanceKey(FT_UInt pixels, FT_UInt glyph) { return uint64_t{pixels} << 32 | glyph; }
+
+// Keeps the glyph's advance at the pixel size, where there is memory for it.
+void keepAdvance(Candidate& candidate, FT_UInt pixels, FT_UInt glyph, FT_Pos advance) {
+    try {
+        candidate.advances.emplace(advanceKey(pixels, glyph), advance);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
 // How far the hinted glyphs of printable ASCII reach above and below the baseline at the pixel
 // size, in whole pixels as they are rendered (the outline's box rounded outward), each from the
 // font that draws it (so the first line also chooses their fonts, and notes those none has).
@@ -489,7 +508,9 @@ Reach latinReach(OpenFont& font, FT_UInt pixels, Reach reach) {
                 continue;
             }
         }
-        if (FT_Load_Glyph(face, glyph, kLoadFlags) != 0 || !boxOf(face->glyph, above, below)) continue;
+        if (FT_Load_Glyph(face, glyph, kLoadFlags) != 0) continue;
+        keepAdvance(candidate, pixels, glyph, face->glyph->advance.x);
+        if (!boxOf(face->glyph, above, below)) continue;
         reach.above = std::max(reach.above, above);
         reach.below = std::max(reach.below, below);
     }
@@ -538,8 +559,8 @@ std::optional<Line> lineFor(int scale) {
 // Lays the text out on one line at the pixel size: loads each glyph into its face's slot and
 // calls place(slot, x) with the pixel column of its origin. Glyphs advance by their hinted
 // widths, closed up by their face's kerning between neighbours of one face. Returns the line's
-// width in pixels.
-template <typename Place>
+// width in pixels. Only measuring (no place), a glyph whose advance is kept is not loaded.
+template <bool kMeasuring, typename Place>
 int layOut(OpenFont& font, std::string_view text, FT_UInt pixels, Place&& place) {
     FT_Pos pen = 0;
     Glyph previous;
@@ -547,8 +568,21 @@ int layOut(OpenFont& font, std::string_view text, FT_UInt pixels, Place&& place)
     while (pos < text.size()) {
         const Glyph glyph = glyphFor(font, nextCodePoint(text, pos));
         FT_Face face = glyph.font->face.get();
-        if (useSize(*glyph.font, pixels) != 0 || FT_Load_Glyph(face, glyph.index, kLoadFlags) != 0) {
+        if (useSize(*glyph.font, pixels) != 0) {
             previous = {};  // a glyph the face cannot give takes no room
+            continue;
+        }
+        FT_Pos advance = kCannotLoad;
+        const auto kept = kMeasuring ? glyph.font->advances.find(advanceKey(pixels, glyph.index))
+                                     : glyph.font->advances.end();
+        if (kept != glyph.font->advances.end()) {
+            advance = kept->second;
+        } else {
+            if (FT_Load_Glyph(face, glyph.index, kLoadFlags) == 0) advance = face->glyph->advance.x;
+            keepAdvance(*glyph.font, pixels, glyph.index, advance);
+        }
+        if (advance == kCannotLoad) {
+            previous = {};
             continue;
         }
         if (previous.font == glyph.font && previous.index != 0 && FT_HAS_KERNING(face)) {
@@ -557,12 +591,35 @@ int layOut(OpenFont& font, std::string_view text, FT_UInt pixels, Place&& place)
                 pen += delta.x;
             }
         }
-        place(face->glyph, roundPixels(pen));
-        pen += face->glyph->advance.x;
+        if constexpr (!kMeasuring) place(face->glyph, roundPixels(pen));
+        pen += advance;
         previous = glyph;
     }
     reportMissing(font);
     return std::max(0, ceilPixels(pen));
+}
+
+// The text's width on one line at the pixel size, as layOut gives it, measured once. Texts that
+// change (a count, a clock) would grow the kept widths without end, so past a few hundred they
+// are let go and measured again as they come.
+int widthAt(OpenFont& font, std::string_view text, FT_UInt pixels) {
+    constexpr size_t kKeptWidths = 512;
+    std::string key;
+    try {
+        key.assign(reinterpret_cast<const char*>(&pixels), sizeof pixels);
+        key.append(text);
+        if (const auto kept = font.widths.find(key); kept != font.widths.end()) return kept->second;
+    } catch (const std::bad_alloc&) {
+        key.clear();  // no room to keep it: measured each time
+    }
+    const int width = layOut<true>(font, text, pixels, [](FT_GlyphSlot, int) {});
+    if (key.empty()) return width;
+    try {
+        if (font.widths.size() >= kKeptWidths) font.widths.clear();
+        font.widths.emplace(std::move(key), width);
+    } catch (const std::bad_alloc&) {
+    }
+    return width;
 }
 
 // Adds the rendered glyph in the slot to the image with its origin at (originX, baseline),
@@ -645,10 +702,10 @@ bool openFont(std::string* error) {
     // Every printable ASCII character's font is chosen (the line chose most), so that the list
     // can go; those that no font has are named with the first text drawn.
     for (char32_t c = kFirstLatin; c <= kLastLatin; ++c) fontFor(font, c);
-    releaseList(font);
     // Sorting scored every installed font on the heap (about 130 KiB with Debian's Noto fonts),
-    // which stays resident once freed unless handed back; the best match needed no such room.
-    malloc_trim(0);
+    // which stays resident once freed until the heap is handed back; the toolkit does that once
+    // the first window is drawn, and what is made until then takes the room this leaves.
+    releaseList(font);
     g_font = std::move(font);
     return true;
 }
@@ -667,7 +724,7 @@ int textWidth(std::string_view text, int scale) {
     if (!line) {
         return 0;
     }
-    return layOut(*g_font, text, line->pixels, [](FT_GlyphSlot, int) {});
+    return widthAt(*g_font, text, line->pixels);
 }
 
 // The image is as wide as the line's advance and one line tall, so callers can place text by
@@ -678,14 +735,14 @@ TextImage renderText(std::string_view text, int scale) {
     if (!line) {
         return image;
     }
-    image.width = layOut(*g_font, text, line->pixels, [](FT_GlyphSlot, int) {});
+    image.width = widthAt(*g_font, text, line->pixels);
     if (image.width <= 0) {
         return {};
     }
     image.height = line->height;
     image.coverage.assign(static_cast<size_t>(image.width) * static_cast<size_t>(image.height), 0);
     const int baseline = line->ascent;
-    layOut(*g_font, text, line->pixels, [&image, baseline](FT_GlyphSlot slot, int x) {
+    layOut<false>(*g_font, text, line->pixels, [&image, baseline](FT_GlyphSlot slot, int x) {
         if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0) {
             blit(*slot, x, baseline, image);
         }

@@ -136,9 +136,12 @@ Size Button::minimumSize() const {
         };
         const int margin = 2 * std::max(1, pixelLength(1, s));
         const int picture = hasImage ? pictureSize(image).w + kTextGap : 0;  // beside the text
-        const TextImage& rendered = renderedText(s);  // kept for drawing: measured once
-        size.w = std::max(size.w, holding(rendered.width + margin) + picture);
-        size.h = std::max(size.h, holding(rendered.height + margin));
+        // Measured as it will be rendered (an empty image where the text takes no room), and
+        // rendered only when drawn: measuring needs no coverage, and the window can go up first.
+        const int width = textWidth(text, s);
+        const int height = width > 0 ? fontLineHeight(s) : 0;
+        size.w = std::max(size.w, holding(width + margin) + picture);
+        size.h = std::max(size.h, holding(height + margin));
     }
     return size;
 }

@@ -4,6 +4,7 @@
 #include "platform/toolkit/tree_watch.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -85,7 +86,16 @@ void LayoutGroup::layout(Rect area) {
     box = area;
     int outer = spaceOuter ? kOuterSpace : 0;
     Rect inner{area.x + outer, area.y + outer, area.w - 2 * outer, area.h - 2 * outer};
-    int spare = (vertical ? inner.h : inner.w) - along(minimumSize(), vertical) + 2 * outer;
+    // Each child's length along the axis, asked once where there is room to keep it (without
+    // allocating: a layout must work when memory has run out): a child's size walks its subtree.
+    std::array<int, 32> kept;
+    int needed = children.size() > 1 ? kInnerSpace * static_cast<int>(children.size() - 1) : 0;
+    for (size_t i = 0; i < children.size(); ++i) {
+        const int length = along(children[i]->minimumSize(), vertical);
+        if (i < kept.size()) kept[i] = length;
+        needed += length;
+    }
+    int spare = (vertical ? inner.h : inner.w) - needed;
     int growing = 0;
     for (const Gadget* child : children)
         growing += (vertical ? child->weightHeight : child->weightWidth) ? 1 : 0;
@@ -93,8 +103,9 @@ void LayoutGroup::layout(Rect area) {
     if (growing == 0 && spare > 0 && !vertical && horizAlignment != LALIGN_LEFT)
         position += horizAlignment == LALIGN_RIGHT ? spare : spare / 2;
     int shareLeft = std::max(spare, 0);
-    for (Gadget* child : children) {
-        int length = along(child->minimumSize(), vertical);
+    for (size_t i = 0; i < children.size(); ++i) {
+        Gadget* child = children[i];
+        int length = i < kept.size() ? kept[i] : along(child->minimumSize(), vertical);
         bool grows = (vertical ? child->weightHeight : child->weightWidth) != 0;
         if (grows && growing > 0) {
             int share = shareLeft / growing--;

@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <new>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -17,6 +20,7 @@ Class windowClass{"window.class", makeWindow};
 
 std::vector<WindowObject*> windows;
 uint64_t presents = 0;
+bool startupTrimmed = false;  // the heap handed back once the first main window is drawn
 
 constexpr size_t kMaxQueued = 4096;  // input beyond this is dropped, not hoarded
 
@@ -174,6 +178,14 @@ Window* WindowObject::open() {
         return nullptr;
     }
     redrawAll();
+#ifdef __GLIBC__
+    // Start-up's scratch (pictures decoded, the font's list, layouts measured) is freed by now
+    // but stays resident until handed back; the first window is the end of the start.
+    if (!parent && !startupTrimmed) {
+        startupTrimmed = true;
+        malloc_trim(0);
+    }
+#endif
     openedAsDialog = parent != nullptr;
     if (TreeWatcher* watcher = treeWatcher()) watcher->windowOpened(this);
     return window.get();

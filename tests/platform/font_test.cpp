@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -175,6 +176,37 @@ TEST_F(FontTest, KernedPairsSitCloserThanTheirLettersApart) {
         SCOPED_TRACE(pair[0]);
         EXPECT_LT(textWidth(pair[0]), textWidth(pair[1]) + textWidth(pair[2]));
         EXPECT_EQ(renderText(pair[0]).width, textWidth(pair[0]));
+    }
+}
+
+// Widths are kept once measured, by size and text, and glyphs' advances by size: whatever the
+// order texts are measured, rendered and scaled in, each width is the one a fresh font gives,
+// kerned pairs included (the kerning is scaled by the size in use).
+TEST_F(FontTest, WidthsDoNotDependOnWhatWasMeasuredBefore) {
+    const char* const texts[] = {"AT", "LT", "F.", "Player O: 0", "Quit Program", "T", "A"};
+    const int scales[] = {120, 150, 180, 240, 315};
+    std::vector<int> fresh;  // each measured first of all, in a font just opened
+    for (int scale : scales) {
+        for (const char* text : texts) {
+            closeFont();
+            ASSERT_TRUE(openFont(nullptr));
+            fresh.push_back(textWidth(text, scale));
+        }
+    }
+    closeFont();
+    ASSERT_TRUE(openFont(nullptr));
+    // Every text at every scale, the other way round, with renders in between that load the
+    // glyphs at other sizes.
+    for (size_t t = std::size(texts); t-- > 0;) {
+        for (size_t k = std::size(scales); k-- > 0;) {
+            SCOPED_TRACE(std::string(texts[t]) + " at " + std::to_string(scales[k]) + "/120");
+            const int expected = fresh[k * std::size(texts) + t];
+            EXPECT_EQ(renderText(texts[(t + 1) % std::size(texts)], scales[(k + 1) % std::size(scales)]).width,
+                      textWidth(texts[(t + 1) % std::size(texts)], scales[(k + 1) % std::size(scales)]));
+            EXPECT_EQ(textWidth(texts[t], scales[k]), expected);
+            EXPECT_EQ(renderText(texts[t], scales[k]).width, expected);
+            EXPECT_EQ(textWidth(texts[t], scales[k]), expected);
+        }
     }
 }
 
