@@ -105,6 +105,6 @@ bool findLine(Mark mark, Watch& watch) {
     if (winLength < 0 || winLength >= kBoardColumnSlots) return false;
 
     line_scan::RunCounter<Watch> counter(mark, watch);
-    return line_scan::scanRows(counter) || line_scan::scanColumns(counter) || line_scan::scanDownRight(counter) ||
-           line_scan::scanDownLeft(counter);
+    return line_scan::scanRows(counter) || line_scan::scanColumns(counter) ||
+           line_scan::scanDownRight(counter) || line_scan::scanDownLeft(counter);
 }

@@ -81,9 +81,7 @@ std::string sourceText() {
     return out.str();
 }
 
-bool writeSource(const std::string& path) {
-    return tools::writeFile("make_icon", path, sourceText());
-}
+bool writeSource(const std::string& path) { return tools::writeFile("make_icon", path, sourceText()); }
 
 }  // namespace
 

@@ -48,7 +48,8 @@ AtspiServer::AtspiServer(std::unique_ptr<BusConnection> connection)
         MessageWriter out(dbus, embed);
         out.reference(busName, Paths::kRoot);
     }
-    if (dbus.dbus_connection_send_with_reply(bus->get(), embed, &embedding, DBUS_TIMEOUT_INFINITE) && embedding)
+    if (dbus.dbus_connection_send_with_reply(bus->get(), embed, &embedding, DBUS_TIMEOUT_INFINITE) &&
+        embedding)
         dbus.dbus_pending_call_set_notify(embedding, embedded, this, nullptr);
     dbus.dbus_message_unref(embed);
     for (WindowObject* window : allWindowObjects())
@@ -78,8 +79,9 @@ void AtspiServer::serve(DBusConnection* connection) {
 void AtspiServer::accept(std::unique_ptr<BusConnection> client) {
     std::erase_if(clients, [](const std::unique_ptr<BusConnection>& c) { return c->lost(); });
     if (clients.size() >= kMaxDirectClients) {
-        auto silent = std::find_if(clients.begin(), clients.end(),
-                                   [](const std::unique_ptr<BusConnection>& c) { return !c->authenticated(); });
+        auto silent =
+            std::find_if(clients.begin(), clients.end(),
+                         [](const std::unique_ptr<BusConnection>& c) { return !c->authenticated(); });
         if (silent == clients.end()) return;
         clients.erase(silent);
     }
@@ -91,7 +93,8 @@ void AtspiServer::accept(std::unique_ptr<BusConnection> client) {
 // can be had, and the client stays on the bus.
 const std::string& AtspiServer::peerAddress() {
     static const std::string none;
-    if (!peers) peers = PeerServer::listen(dbus, [this](std::unique_ptr<BusConnection> c) { accept(std::move(c)); });
+    if (!peers)
+        peers = PeerServer::listen(dbus, [this](std::unique_ptr<BusConnection> c) { accept(std::move(c)); });
     return peers ? peers->address() : none;
 }
 
@@ -133,8 +136,9 @@ DBusHandlerResult AtspiServer::handleMessage(DBusConnection* connection, DBusMes
 DBusHandlerResult AtspiServer::handle(DBusConnection* connection, DBusMessage* message) {
     if (dbus.dbus_message_get_type(message) != DBUS_MESSAGE_TYPE_METHOD_CALL)
         return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
-    DBusMessage* reply = answer(message, dbus.dbus_message_get_path(message),
-                                dbus.dbus_message_get_interface(message), dbus.dbus_message_get_member(message));
+    DBusMessage* reply =
+        answer(message, dbus.dbus_message_get_path(message), dbus.dbus_message_get_interface(message),
+               dbus.dbus_message_get_member(message));
     if (!reply) return DBUS_HANDLER_RESULT_NEED_MEMORY;
     dbus.dbus_connection_send(connection, reply, nullptr);
     dbus.dbus_message_unref(reply);
@@ -489,7 +493,8 @@ struct AtspiServer::Methods {
 };
 
 // The node at the path, the interface and the member, checked in that order; then the arguments.
-DBusMessage* AtspiServer::answer(DBusMessage* call, const char* path, const char* interface, const char* member) {
+DBusMessage* AtspiServer::answer(DBusMessage* call, const char* path, const char* interface,
+                                 const char* member) {
     auto error = [&](const char* name, const std::string& text) {
         return dbus.dbus_message_new_error(call, name, text.c_str());
     };
@@ -499,7 +504,8 @@ DBusMessage* AtspiServer::answer(DBusMessage* call, const char* path, const char
         interfaces = Methods::cacheInterfaces;
     else if (!path || !paths.nodeAt(path, &node))
         return error(DBUS_ERROR_UNKNOWN_OBJECT, "no such object");
-    if (!interface || !member) return error(DBUS_ERROR_UNKNOWN_METHOD, "an interface and a member are needed");
+    if (!interface || !member)
+        return error(DBUS_ERROR_UNKNOWN_METHOD, "an interface and a member are needed");
     const Methods::Interface* served = nullptr;
     for (const Methods::Interface& candidate : interfaces)
         if (std::strcmp(candidate.name, interface) == 0) served = &candidate;
@@ -512,11 +518,12 @@ DBusMessage* AtspiServer::answer(DBusMessage* call, const char* path, const char
     const Methods::Method* method = nullptr;
     for (const Methods::Method& candidate : served->methods)
         if (std::strcmp(candidate.member, member) == 0) method = &candidate;
-    if (!method) return error(DBUS_ERROR_UNKNOWN_METHOD, std::string("no member ") + member + " in " + interface);
+    if (!method)
+        return error(DBUS_ERROR_UNKNOWN_METHOD, std::string("no member ") + member + " in " + interface);
     const char* signature = dbus.dbus_message_get_signature(call);
     if (!signature || std::strcmp(signature, method->signature) != 0)
-        return error(DBUS_ERROR_INVALID_ARGS, std::string(member) + " takes (" + method->signature + "), not (" +
-                                                  (signature ? signature : "") + ")");
+        return error(DBUS_ERROR_INVALID_ARGS, std::string(member) + " takes (" + method->signature +
+                                                  "), not (" + (signature ? signature : "") + ")");
     DBusMessage* reply = dbus.dbus_message_new_method_return(call);
     if (!reply) return nullptr;
     const char* refused = nullptr;

@@ -45,7 +45,7 @@ public:
 private:
     std::unique_ptr<BusConnection> bus;
     const DBusLibrary& dbus;
-    std::unique_ptr<PeerServer> peers;                  // made when a client first asks for it
+    std::unique_ptr<PeerServer> peers;                    // made when a client first asks for it
     std::vector<std::unique_ptr<BusConnection>> clients;  // clients connected to it directly
     std::string busName;
     a11y::Paths paths;
@@ -54,7 +54,7 @@ private:
     std::string desktopBus = "org.a11y.atspi.Registry";
     std::string desktopPath = a11y::Paths::kRoot;
     int32_t applicationId = 0;
-    a11y::Node focused = nullptr;  // the button last clicked, or the dialog that last opened
+    a11y::Node focused = nullptr;          // the button last clicked, or the dialog that last opened
     DBusPendingCall* embedding = nullptr;  // the registry's answer to Embed, until it comes
 
     std::map<WindowObject*, a11y::Node> focusIn;  // where each window's attention was last

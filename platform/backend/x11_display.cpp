@@ -581,7 +581,8 @@ private:
 
     void readRandrVersion() {
         if (!randrVersion_) return;
-        Reply<xcb_randr_query_version_reply_t> reply(xcb_randr_query_version_reply(c_, *randrVersion_, nullptr));
+        Reply<xcb_randr_query_version_reply_t> reply(
+            xcb_randr_query_version_reply(c_, *randrVersion_, nullptr));
         randrVersion_.reset();
         randr15_ = reply && (reply->major_version > 1 || reply->minor_version >= 5);
     }
@@ -616,7 +617,8 @@ private:
     Rect monitorOfPointer() {
         std::optional<Where> asked;
         asked.swap(ahead_);
-        const xcb_query_pointer_cookie_t cookie = asked ? asked->pointer : xcb_query_pointer(c_, screen_.root);
+        const xcb_query_pointer_cookie_t cookie =
+            asked ? asked->pointer : xcb_query_pointer(c_, screen_.root);
         const std::vector<MonitorArea> list = monitors(asked ? asked->monitors : std::nullopt);
         Reply<xcb_query_pointer_reply_t> pointer(xcb_query_pointer_reply(c_, cookie, nullptr));
         std::optional<std::pair<int, int>> at;

@@ -244,6 +244,7 @@ xcb_client_message_event_t pingAnswer(const xcb_client_message_event_t& ping, xc
 }
 
 std::string X11ErrorsTold::lineFor(const xcb_generic_error_t& error, const X11ExtensionCodes& codes) {
-    const uint32_t key = uint32_t{error.major_code} << 24 | uint32_t{error.minor_code} << 8 | error.error_code;
+    const uint32_t key =
+        uint32_t{error.major_code} << 24 | uint32_t{error.minor_code} << 8 | error.error_code;
     return told_.insert(key).second ? describeX11Error(error, codes) : std::string();
 }

@@ -193,8 +193,10 @@ struct Resampled {
 uint32_t finished(std::array<uint32_t, 4> sum, uint32_t beneath) {
     // Each channel alike, so that either byte order of the pixels works.
     if (sum[3] != 0)
-        for (int channel = 0; channel < 3; ++channel) sum[channel] += ((beneath >> (8 * channel)) & 0xffu) * sum[3];
-    return 0xff000000u | ((sum[2] + 32768) >> 16) << 16 | ((sum[1] + 32768) >> 16) << 8 | ((sum[0] + 32768) >> 16);
+        for (int channel = 0; channel < 3; ++channel)
+            sum[channel] += ((beneath >> (8 * channel)) & 0xffu) * sum[3];
+    return 0xff000000u | ((sum[2] + 32768) >> 16) << 16 | ((sum[1] + 32768) >> 16) << 8 |
+           ((sum[0] + 32768) >> 16);
 }
 
 const Resampled& resampled(const Canvas& picture, int width, int height) {

@@ -460,8 +460,7 @@ uint64_t advanceKey(FT_UInt pixels, FT_UInt glyph) { return uint64_t{pixels} << 
 void keepAdvance(Candidate& candidate, FT_UInt pixels, FT_UInt glyph, FT_Pos advance) {
     try {
         candidate.advances.emplace(advanceKey(pixels, glyph), advance);
-    } catch (const std::bad_alloc&) {
-    }
+    } catch (const std::bad_alloc&) {}
 }
 
 // How far the hinted glyphs of printable ASCII reach above and below the baseline at the pixel
@@ -617,8 +616,7 @@ int widthAt(OpenFont& font, std::string_view text, FT_UInt pixels) {
     try {
         if (font.widths.size() >= kKeptWidths) font.widths.clear();
         font.widths.emplace(std::move(key), width);
-    } catch (const std::bad_alloc&) {
-    }
+    } catch (const std::bad_alloc&) {}
     return width;
 }
 

@@ -35,9 +35,7 @@ int readFromDescriptor(GifFileType* gif, GifByteType* buffer, int length) {
     return done;
 }
 
-uint32_t opaque(const GifColorType& colour) {
-    return pixelOf(0xFFu, colour.Red, colour.Green, colour.Blue);
-}
+uint32_t opaque(const GifColorType& colour) { return pixelOf(0xFFu, colour.Red, colour.Green, colour.Blue); }
 
 // Reads the extension that the record type announced, block by block; false when the file ends
 // or breaks inside it. A Graphics Control Extension sets `transparent` (-1 when it names none);

@@ -75,8 +75,7 @@ int main() {
         a11y::PageDomSink sink;
         a11y::PageMirror mirror(sink);
         status = runFromPage();
-    }
-    else
+    } else
         std::fprintf(stderr, "pellmark: %s\n", error.c_str());
     std::fflush(stdout);
     closeToolkit();

@@ -1,11 +1,11 @@
 // A one-button toolkit window for end-to-end runs on a real X server: it prints the button's box,
 // then "released <id>" for the first release of a button, and ends on it or on a close request.
 #include "platform/backend/x11_display.h"
-#include "platform/toolkit/toolkit.h"
 #include "platform/system/break_watch.h"
 #include "platform/testing/testing.h"
-#include "platform/toolkit/wait.h"
 #include "platform/toolkit/intuition.h"
+#include "platform/toolkit/toolkit.h"
+#include "platform/toolkit/wait.h"
 
 #include <cstdio>
 #include <string>

@@ -581,9 +581,9 @@ TEST_F(AtspiOnABus, TheDirectSocketLiesOnlyInAFolderOfTheUsersOwn) {
         std::filesystem::path started;
     } inTmp;
     const std::string relative = std::string(shared).substr(5);
-    for (const Case& c : {Case{shared, 0777}, Case{shared, 01777}, Case{shared, 0755}, Case{shared, 0750},
-                          Case{nullptr, 0}, Case{"relative/folder", 0}, Case{relative.c_str(), 0700},
-                          Case{"", 0700}}) {
+    for (const Case& c :
+         {Case{shared, 0777}, Case{shared, 01777}, Case{shared, 0755}, Case{shared, 0750}, Case{nullptr, 0},
+          Case{"relative/folder", 0}, Case{relative.c_str(), 0700}, Case{"", 0700}}) {
         SCOPED_TRACE(std::string("XDG_RUNTIME_DIR ") + (c.runtime ? c.runtime : "unset"));
         chmod(shared, c.mode);
         if (c.runtime)
@@ -1111,7 +1111,8 @@ TEST_F(AtspiOnABus, TheWindowBelowIsActiveAgainWhenADialogCloses) {
     signals.seen.clear();
     IDoMethod(dialog, WM_CLOSE);
     ask(framePath, "org.a11y.atspi.Accessible", "GetRole");
-    const std::vector<std::string> expected{dialogPath + " StateChanged active 0", dialogPath + " Deactivate  0",
+    const std::vector<std::string> expected{dialogPath + " StateChanged active 0",
+                                            dialogPath + " Deactivate  0",
                                             framePath + " StateChanged active 1", framePath + " Activate  0"};
     std::vector<std::string> activations;
     for (const std::string& seen : signals.seen)
@@ -1138,7 +1139,8 @@ TEST_F(AtspiOnABus, ADialogIsDescribedByItsWholeText) {
     // Its title and text are told before it becomes the active window: a screen reader that has
     // already taken it as its focus reads them then, one that has not passes over them.
     auto at = [&](const std::string& signal) {
-        return std::find(signals.seen.begin(), signals.seen.end(), dialogPath + " " + signal) - signals.seen.begin();
+        return std::find(signals.seen.begin(), signals.seen.end(), dialogPath + " " + signal) -
+               signals.seen.begin();
     };
     const auto activated = at("StateChanged active 1");
     ASSERT_LT(activated, std::ssize(signals.seen));

@@ -201,8 +201,9 @@ TEST_F(FontTest, WidthsDoNotDependOnWhatWasMeasuredBefore) {
         for (size_t k = std::size(scales); k-- > 0;) {
             SCOPED_TRACE(std::string(texts[t]) + " at " + std::to_string(scales[k]) + "/120");
             const int expected = fresh[k * std::size(texts) + t];
-            EXPECT_EQ(renderText(texts[(t + 1) % std::size(texts)], scales[(k + 1) % std::size(scales)]).width,
-                      textWidth(texts[(t + 1) % std::size(texts)], scales[(k + 1) % std::size(scales)]));
+            EXPECT_EQ(
+                renderText(texts[(t + 1) % std::size(texts)], scales[(k + 1) % std::size(scales)]).width,
+                textWidth(texts[(t + 1) % std::size(texts)], scales[(k + 1) % std::size(scales)]));
             EXPECT_EQ(textWidth(texts[t], scales[k]), expected);
             EXPECT_EQ(renderText(texts[t], scales[k]).width, expected);
             EXPECT_EQ(textWidth(texts[t], scales[k]), expected);

@@ -2,10 +2,10 @@
 // small GIF pictures on disk, pixel comparisons and a bounded idle step for Wait.
 #pragma once
 
-#include "platform/toolkit/toolkit.h"
 #include "platform/testing/testing.h"
-#include "platform/toolkit/wait.h"
 #include "platform/toolkit/intuition.h"
+#include "platform/toolkit/toolkit.h"
+#include "platform/toolkit/wait.h"
 
 #include "support/gif_writer.h"
 #include "support/temp_folder.h"

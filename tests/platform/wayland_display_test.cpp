@@ -225,7 +225,8 @@ TEST_F(WaylandBackEnd, AWindowLeavingAScaleTwoOutputGoesBackToScaleOne) {
     ASSERT_TRUE(pumpUntil([&] { return rescales(240) == 1; })) << "no Rescale to 240 on the scale-2 output";
     events.clear();
     fake->surfaceOnOutput(high, false);
-    EXPECT_TRUE(pumpUntil([&] { return rescales(120) == 1; })) << "the window kept scale 2 off the scale-2 output";
+    EXPECT_TRUE(pumpUntil([&] { return rescales(120) == 1; }))
+        << "the window kept scale 2 off the scale-2 output";
     EXPECT_EQ(rescales(240), 0);
 }
 

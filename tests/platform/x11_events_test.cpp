@@ -352,7 +352,8 @@ TEST(X11Errors, EachRequestAndCodeIsToldOnce) {
              Case{"MIT-SHM AttachFd, the same extension", xError(8, 130, 6, 0x1200007), true},
              Case{"MIT-SHM AttachFd again", xError(8, 130, 6, 0), false},
          })
-        EXPECT_EQ(told.lineFor(c.error, kCodes), c.toldNow ? describeX11Error(c.error, kCodes) : "") << c.name;
+        EXPECT_EQ(told.lineFor(c.error, kCodes), c.toldNow ? describeX11Error(c.error, kCodes) : "")
+            << c.name;
 }
 
 TEST(X11Events, TimestampsComeFromInputCrossingAndPropertyNews) {

@@ -1,8 +1,8 @@
 // Opens the toolkit once for a whole test program, on the display in memory.
 #pragma once
 
-#include "platform/toolkit/toolkit.h"
 #include "platform/testing/testing.h"
+#include "platform/toolkit/toolkit.h"
 
 #include <gtest/gtest.h>
 

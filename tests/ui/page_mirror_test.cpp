@@ -103,8 +103,10 @@ TEST(PageMirror, EveryCellIsNamedByItsPlaceAndMark) {
     std::vector<std::string> expected;
     for (int row = 1; row <= 13; ++row)
         for (int column = 1; column <= 15; ++column)
-            expected.push_back("Row " + std::to_string(row) + ", column " + std::to_string(column) + ", empty");
-    for (const char* button : {"New Game", "Reset Stats", "About", "Quit Program"}) expected.push_back(button);
+            expected.push_back("Row " + std::to_string(row) + ", column " + std::to_string(column) +
+                               ", empty");
+    for (const char* button : {"New Game", "Reset Stats", "About", "Quit Program"})
+        expected.push_back(button);
     RunResult run = runProgram({check([] {}), check([&] {
                                     std::vector<std::string> buttons;
                                     for (const RecordingSink::Op& op : sink.ops)
