@@ -69,6 +69,13 @@ public:
         dropLent();
         owned_.assign(count, fill);
     }
+    // Pixels of its own, `count` of them, all 0: for a canvas about to be drawn whole, where a
+    // colour would be written only to be drawn over.
+    void assignZero(size_t count) {
+        dropLent();
+        owned_.clear();
+        owned_.resize(count);
+    }
     // Lent memory of `count` pixels in place of its own, which it frees.
     void lend(std::shared_ptr<uint32_t> memory, size_t count) {
         std::vector<uint32_t>().swap(owned_);
@@ -137,6 +144,17 @@ struct Canvas {
         width = w;
         height = h;
         pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h), fill);
+    }
+    // The size for a canvas about to be drawn whole: its own pixels all 0, or lent memory as it is.
+    void resizeToDraw(int w, int h) {
+        width = w;
+        height = h;
+        pixels.assignZero(static_cast<size_t>(w) * static_cast<size_t>(h));
+    }
+    void lendToDraw(std::shared_ptr<uint32_t> memory, int w, int h) {
+        width = w;
+        height = h;
+        pixels.lend(std::move(memory), static_cast<size_t>(w) * static_cast<size_t>(h));
     }
     // Lent memory of w × h pixels as the canvas, filled.
     void lend(std::shared_ptr<uint32_t> memory, int w, int h, uint32_t fill) {

@@ -183,7 +183,18 @@ struct Resampled {
     int width = 0;
     int height = 0;
     std::vector<std::array<uint32_t, 4>> sums;  // channels 0, 8 and 16, then the holes' weight
+    // Where no target pixel shows what lies beneath, the pixels themselves, copied row by row.
+    bool holes = false;
+    std::vector<uint32_t> opaque;
 };
+
+// A target pixel from its sums and the pixel beneath it (read only where the picture has a hole).
+uint32_t resampledPixel(std::array<uint32_t, 4> sum, uint32_t beneath) {
+    // Each channel alike, so that either byte order of the pixels works.
+    if (sum[3] != 0)
+        for (int channel = 0; channel < 3; ++channel) sum[channel] += ((beneath >> (8 * channel)) & 0xffu) * sum[3];
+    return 0xff000000u | ((sum[2] + 32768) >> 16) << 16 | ((sum[1] + 32768) >> 16) << 8 | ((sum[0] + 32768) >> 16);
+}
 
 const Resampled& resampled(const Canvas& picture, int width, int height) {
     static std::array<Resampled, 4> kept;
@@ -228,6 +239,13 @@ const Resampled& resampled(const Canvas& picture, int width, int height) {
             }
         }
     }
+    r.holes = std::any_of(r.sums.begin(), r.sums.end(), [](const std::array<uint32_t, 4>& sum) { return sum[3] != 0; });
+    r.opaque.clear();
+    if (!r.holes) {
+        r.opaque.resize(r.sums.size());
+        std::transform(r.sums.begin(), r.sums.end(), r.opaque.begin(),
+                       [](const std::array<uint32_t, 4>& sum) { return resampledPixel(sum, 0); });
+    }
     return r;
 }
 
@@ -249,16 +267,12 @@ void drawPicture(Canvas& canvas, const Canvas& picture, Rect target, Rect clip) 
     const Resampled& r = resampled(picture, target.w, target.h);
     for (int py = s.y0; py < s.y1; ++py) {
         uint32_t* dst = row(canvas, py);
-        const std::array<uint32_t, 4>* sums = r.sums.data() + static_cast<size_t>(py - target.y) * r.width;
-        for (int px = s.x0; px < s.x1; ++px) {
-            std::array<uint32_t, 4> sum = sums[px - target.x];
-            // Each channel alike, so that either byte order of the pixels works.
-            if (sum[3] != 0)
-                for (int channel = 0; channel < 3; ++channel)
-                    sum[channel] += ((dst[px] >> (8 * channel)) & 0xffu) * sum[3];
-            dst[px] = 0xff000000u | ((sum[2] + 32768) >> 16) << 16 | ((sum[1] + 32768) >> 16) << 8 |
-                      ((sum[0] + 32768) >> 16);
+        const size_t from = static_cast<size_t>(py - target.y) * r.width + static_cast<size_t>(s.x0 - target.x);
+        if (!r.holes) {
+            std::copy_n(r.opaque.data() + from, s.x1 - s.x0, dst + s.x0);
+            continue;
         }
+        for (int px = s.x0; px < s.x1; ++px) dst[px] = resampledPixel(r.sums[from + static_cast<size_t>(px - s.x0)], dst[px]);
     }
 }
 

@@ -25,6 +25,8 @@ mergeInto(LibraryManager.library, {
   pageTextStart__deps: ['$PageText'],
   pageTextStart: function() {
     var context = Module['textContext'];
+    // The page's starting script stops measuring on it.
+    Module['textTaken'] = true;
     if (!context) {
       var canvas = document.createElement('canvas');
       canvas.width = 512;
