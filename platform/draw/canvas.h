@@ -69,13 +69,6 @@ public:
         dropLent();
         owned_.assign(count, fill);
     }
-    // Pixels of its own, `count` of them, all 0: for a canvas about to be drawn whole, where a
-    // colour would be written only to be drawn over.
-    void assignZero(size_t count) {
-        dropLent();
-        owned_.clear();
-        owned_.resize(count);
-    }
     // Lent memory of `count` pixels in place of its own, which it frees.
     void lend(std::shared_ptr<uint32_t> memory, size_t count) {
         std::vector<uint32_t>().swap(owned_);
@@ -145,11 +138,12 @@ struct Canvas {
         height = h;
         pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h), fill);
     }
-    // The size for a canvas about to be drawn whole: its own pixels all 0, or lent memory as it is.
+    // The size for a canvas about to be drawn whole, its pixels not yet written: memory of its
+    // own, or lent memory as it is. A colour written first would only be drawn over, and on a
+    // large canvas that pass is a good part of a window's first drawing.
     void resizeToDraw(int w, int h) {
-        width = w;
-        height = h;
-        pixels.assignZero(static_cast<size_t>(w) * static_cast<size_t>(h));
+        const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
+        lendToDraw(std::shared_ptr<uint32_t>(new uint32_t[count], std::default_delete<uint32_t[]>()), w, h);
     }
     void lendToDraw(std::shared_ptr<uint32_t> memory, int w, int h) {
         width = w;

@@ -25,8 +25,6 @@ mergeInto(LibraryManager.library, {
   pageTextStart__deps: ['$PageText'],
   pageTextStart: function() {
     var context = Module['textContext'];
-    // The page's starting script stops measuring on it.
-    Module['textTaken'] = true;
     if (!context) {
       var canvas = document.createElement('canvas');
       canvas.width = 512;
