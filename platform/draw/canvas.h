@@ -138,6 +138,18 @@ struct Canvas {
         height = h;
         pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h), fill);
     }
+    // The size for a canvas about to be drawn whole, its pixels not yet written: memory of its
+    // own, or lent memory as it is. A colour written first would only be drawn over, and on a
+    // large canvas that pass is a good part of a window's first drawing.
+    void resizeToDraw(int w, int h) {
+        const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
+        lendToDraw(std::shared_ptr<uint32_t>(new uint32_t[count], std::default_delete<uint32_t[]>()), w, h);
+    }
+    void lendToDraw(std::shared_ptr<uint32_t> memory, int w, int h) {
+        width = w;
+        height = h;
+        pixels.lend(std::move(memory), static_cast<size_t>(w) * static_cast<size_t>(h));
+    }
     // Lent memory of w × h pixels as the canvas, filled.
     void lend(std::shared_ptr<uint32_t> memory, int w, int h, uint32_t fill) {
         width = w;

@@ -39,8 +39,11 @@ mergeInto(LibraryManager.library, {
 
   // The face's ascent and descent at the size, each rounded to the nearest pixel.
   pageTextLine__deps: ['$PageText'],
+  // The page's starting script may have measured the size already, on the same context.
   pageTextLine: function(pixels, ascent, descent) {
-    var m = PageText.at(pixels).measureText('Hg');
+    var known = Module['textLines'] && Module['textLines'][pixels];
+    var m = known ? {fontBoundingBoxAscent: known[0], fontBoundingBoxDescent: known[1]}
+                  : PageText.at(pixels).measureText('Hg');
     var up = m.fontBoundingBoxAscent !== undefined ? m.fontBoundingBoxAscent : pixels * 0.93;
     var down = m.fontBoundingBoxDescent !== undefined ? m.fontBoundingBoxDescent : pixels * 0.24;
     HEAP32[ascent >> 2] = Math.round(up);

@@ -119,17 +119,20 @@ Size WindowObject::pointSize() const {
 // Lays the tree out in points and makes the canvas its size in pixels; returns the pixels. An
 // open window's canvas is the display's memory where it offers some. Without memory for it the
 // canvas stays empty (nothing is drawn), and one line says so.
-Size WindowObject::layOut() {
-    Size size = pointSize();
+Size WindowObject::layOut() { return layOut(pointSize()); }
+
+// The same, for the points the tree needs at the canvas's scale, where the caller has them.
+Size WindowObject::layOut(Size size) {
     if (root) root->layout(Rect{0, 0, size.w, size.h});
     const int w = pixelEdge(size.w, canvas.scale), h = pixelEdge(size.h, canvas.scale);
     std::shared_ptr<uint32_t> lent;
     if (window && window->display) lent = display()->canvasMemory(window->display, w, h);
+    // Every caller draws the whole canvas next (redrawAll), so it is not filled here.
     try {
         if (lent)
-            canvas.lend(std::move(lent), w, h, palette::background);
+            canvas.lendToDraw(std::move(lent), w, h);
         else
-            canvas.resize(w, h, palette::background);
+            canvas.resizeToDraw(w, h);
     } catch (const std::bad_alloc&) {
         canvas.resize(0, 0, palette::background);
         std::fprintf(stderr, "pellmark: no memory for a window of %d x %d pixels\n", w, h);
@@ -172,7 +175,7 @@ Window* WindowObject::open() {
     DisplayHandle handle = display()->openWindow(wanted);
     if (!handle) return nullptr;
     window = std::make_unique<Window>(Window{this, handle});
-    layOut();
+    layOut(points);
     if (canvas.pixels.empty()) {
         close();
         return nullptr;

@@ -73,6 +73,7 @@ private:
 
     Size pointSize() const;
     Size layOut();
+    Size layOut(Size points);
     void rescale(int scale);
     int toPoints(int pixels) const;
     void redrawAll();

@@ -291,6 +291,23 @@ TEST(DrawPicture, ToATargetRectangleByTheShareEachPixelCovers) {
                     << c.width << " at " << x;
             }
     }
+    // A picture without holes, each row of the target from its own rows: black and white
+    // crossed, 2 x 2 to 3 x 3, so the middle row and column are half of each.
+    {
+        const Canvas crossed = picture(2, 2, {0xff000000, 0xffffffff, 0xffffffff, 0xff000000});
+        const int grey[3][3] = {{0x00, 0x80, 0xff}, {0x80, 0x80, 0x80}, {0xff, 0x80, 0x00}};
+        Canvas canvas;
+        canvas.resize(5, 5, under);
+        drawPicture(canvas, crossed, Rect{1, 1, 3, 3}, canvas.bounds());
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 5; ++x) {
+                const bool in = x >= 1 && x <= 3 && y >= 1 && y <= 3;
+                for (int shift : {0, 8, 16}) {
+                    const int got = static_cast<int>((canvas.at(x, y) >> shift) & 0xff);
+                    EXPECT_NEAR(got, in ? grey[y - 1][x - 1] : 0x64, 1) << x << "," << y;
+                }
+            }
+    }
     // Clipped anywhere, the pixels are the same as drawn whole.
     std::vector<uint32_t> px;
     for (int i = 0; i < 25; ++i) px.push_back(0xff000000u | static_cast<uint32_t>(i * 0x0a0b0c));
