@@ -6,6 +6,7 @@
 # many keys each step took.
 # Usage: orca_player.py ORCA_DEBUG_FILE
 # Orca's desktop layout: the keypad with Num Lock off; Insert is Orca's modifier.
+import os
 import re
 import subprocess
 import sys
@@ -80,8 +81,15 @@ def press(key, step, longest=3.0):
         # for the registry to make its click, and the registry then waits for Orca (about
         # 0.8 s; Orca then clicks again by other means, and the late clicks that land on the
         # main window take the keyboard focus back from the result window).
+        # Orca's click is held until Orca has made it, as a hand that waits for it would: on a
+        # loaded machine Orca may take longer than a short press to get there.
+        start = os.path.getsize(LOG)
         subprocess.run(["xdotool", "keydown", key], check=True)
         time.sleep(HELD)
+        if key == "KP_Divide":
+            waited = time.monotonic()
+            while not click_made(start) and time.monotonic() - waited < 2.0:
+                time.sleep(0.02)
         subprocess.run(["xdotool", "keyup", key], check=True)
     said = listen(longest)
     print(f"[{step}] {key}: {said!r}", flush=True)
@@ -132,6 +140,16 @@ def check_place(row, column, step):
     if f"Row {row}, column {column}" not in said:
         fail(f"the review is not on row {row}, column {column}: {said!r}")
     return said
+
+
+def click_made(start):
+    """Whether Orca has made a click since the log's offset start: its synthesizer reads the
+    pointer again once the registry has answered."""
+    with open(LOG, "rb") as f:
+        f.seek(start)
+        text = f.read().decode("utf-8", "replace")
+    at = text.rfind("EVENT SYNTHESIZER: Generating")
+    return at >= 0 and "EVENT SYNTHESIZER: Mouse coordinates" in text[at:]
 
 
 def log_time(line):
