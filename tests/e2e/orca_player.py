@@ -142,12 +142,17 @@ def check_place(row, column, step):
     return said
 
 
+def log_since(start):
+    """Orca's debug file from the offset start on."""
+    with open(LOG, "rb") as f:
+        f.seek(start)
+        return f.read().decode("utf-8", "replace")
+
+
 def click_made(start):
     """Whether Orca has made a click since the log's offset start: its synthesizer reads the
     pointer again once the registry has answered."""
-    with open(LOG, "rb") as f:
-        f.seek(start)
-        text = f.read().decode("utf-8", "replace")
+    text = log_since(start)
     at = text.rfind("EVENT SYNTHESIZER: Generating")
     return at >= 0 and "EVENT SYNTHESIZER: Mouse coordinates" in text[at:]
 
@@ -160,17 +165,13 @@ def log_time(line):
 def clicked_at(start):
     """When Orca's click reached the screen: the synthesizer's line after the click, in the log's
     clock (Orca's own call to make the click returns late, after a wait of the registry's)."""
-    with open(LOG, "rb") as f:
-        f.seek(start)
-        lines = f.read().decode("utf-8", "replace").split("\n")
+    lines = log_since(start).split("\n")
     made = [l for l in lines if "EVENT SYNTHESIZER: Generating b1c" in l]
     return log_time(made[-1]) if made else None
 
 
 def spoken_at(start, text):
-    with open(LOG, "rb") as f:
-        f.seek(start)
-        lines = f.read().decode("utf-8", "replace").split("\n")
+    lines = log_since(start).split("\n")
     for l in lines:
         if "SPEECH OUTPUT" in l and text in l:
             return log_time(l)
@@ -180,9 +181,7 @@ def spoken_at(start, text):
 def presented_at(start, title, text):
     """When a window's title and its text had both been said, in one line or in lines of their own
     (a dialog read as it becomes the focus, or its title and text told to a focus already on it)."""
-    with open(LOG, "rb") as f:
-        f.seek(start)
-        lines = f.read().decode("utf-8", "replace").split("\n")
+    lines = log_since(start).split("\n")
     seen = {}
     for l in lines:
         if "SPEECH OUTPUT" not in l:
