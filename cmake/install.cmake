@@ -34,7 +34,7 @@ add_custom_target(pellmark_compressed_docs ALL DEPENDS ${pellmark_compressed})
 # leaves the layout out.
 function(pellmark_install layout program_dir command_dir)
   set(extra ${ARGN})
-  install(TARGETS pellmark RUNTIME DESTINATION ${program_dir} ${extra})
+  install(TARGETS pellmark pellmark_wayland RUNTIME DESTINATION ${program_dir} ${extra} LIBRARY DESTINATION ${program_dir} ${extra})
   install(FILES ${PROJECT_SOURCE_DIR}/pellmark.info DESTINATION ${program_dir} ${extra})
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/gfx/ DESTINATION ${program_dir}/gfx ${extra}
           FILES_MATCHING PATTERN "*.gif")

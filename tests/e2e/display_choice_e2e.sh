@@ -35,6 +35,11 @@ expect_choice() {  # case name, outcome, settings...
   x11)
     wait_until 10 x_window_of_game || fail "$name: no window on X"
     ! grep -q 'xdg_toplevel' "$work/err" || fail "$name: a window was also made on the compositor"
+    # Where Wayland is not tried, nothing of it is loaded.
+    if [[ " $* " != *" WAYLAND_DISPLAY="* || " $* " == *" PELLMARK_DISPLAY=x11 "* ]]; then
+      ! grep -E 'libwayland|pellmark-wayland' "/proc/$game_pid/maps" ||
+        fail "$name: Wayland's code is loaded in an X11 session"
+    fi
     ;;
   wayland)
     wait_until 10 wayland_window_of_game || fail "$name: no window on the compositor"
@@ -75,5 +80,21 @@ PELLMARK_DISPLAY=x11 without X|fails:X display|PELLMARK_DISPLAY=x11 WAYLAND_DISP
 WAYLAND_DISPLAY at nothing, no X|fails:no-such-compositor|WAYLAND_DISPLAY=no-such-compositor
 neither named|fails:X display|
 EOF
+
+# The Wayland back end is a module beside the program. Missing or broken, a Wayland session still
+# gets its window on X where X is named, with a line that says what is wrong with the
+# installation; where only Wayland may be used, the run fails and says so.
+module=$app/pellmark-wayland.so
+mv "$module" "$work/module.good"
+for fault in missing corrupt; do
+  if [ "$fault" = corrupt ]; then head -c 3000 /dev/urandom >"$module"; fi
+  say "  the Wayland module $fault"
+  expect_choice "module $fault, both named" x11 DISPLAY=$x_display WAYLAND_DISPLAY=$socket
+  own_lines | grep -q 'pellmark: the Wayland back end cannot be loaded: .*pellmark-wayland.so.*; the window opens on X11' ||
+    fail "module $fault: the fall-back to X does not say why: $(own_lines)"
+  expect_choice "module $fault, PELLMARK_DISPLAY=wayland" "fails:the Wayland back end cannot be loaded" \
+    PELLMARK_DISPLAY=wayland DISPLAY=$x_display WAYLAND_DISPLAY=$socket
+done
+mv "$work/module.good" "$module"
 
 echo "display choice e2e: passed"

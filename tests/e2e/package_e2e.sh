@@ -28,7 +28,8 @@ cpack -G DEB -B "$work" --config "$build/CPackConfig.cmake" >"$work/cpack.log" 2
 deb=$(ls "$work"/pellmark_*.deb)
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for package in libxcb1 libxcb-shm0 libxcb-randr0 libfreetype6 libgif7 libfontconfig1 fonts-dejavu-core; do
+for package in libxcb1 libxcb-shm0 libxcb-randr0 libwayland-client0 libwayland-cursor0 libfreetype6 libgif7 \
+  libfontconfig1 fonts-dejavu-core; do
   [[ ", $depends," =~ ,\ $package[\ ,] ]] || fail "Depends lacks $package: $depends"
 done
 [[ "$depends" != *sdl* ]] || fail "Depends still names SDL: $depends"
