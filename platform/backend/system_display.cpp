@@ -2,6 +2,7 @@
 #include "platform/backend/system_display.h"
 
 #include "platform/backend/wayland_loader.h"
+#include "platform/backend/wayland_module.h"
 #include "platform/backend/x11_display.h"
 #include "platform/backend/x11_message.h"
 

@@ -6,9 +6,6 @@
 #include <memory>
 #include <string>
 
-// How *error begins when the module itself is at fault.
-inline constexpr const char* kWaylandModuleFault = "the Wayland back end cannot be loaded";
-
 // Loads the module beside the program once and opens its display; null and one line in *error
 // when the module is missing, broken, of another build, or the compositor cannot be reached.
 std::unique_ptr<Display> loadWaylandDisplay(std::string* error);

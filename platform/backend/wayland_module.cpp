@@ -22,8 +22,8 @@ extern "C" [[gnu::visibility("default")]] Display* pellmarkOpenWayland(const cha
                                                                        std::string* error) {
     if (!build || std::strcmp(build, PELLMARK_MODULE_BUILD) != 0 || !given) {
         if (error)
-            *error = std::string("the Wayland back end cannot be loaded: its module is of build ") +
-                     PELLMARK_MODULE_BUILD + ", the program of " + (build ? build : "none");
+            *error = std::string(kWaylandModuleFault) + ": its module is of build " + PELLMARK_MODULE_BUILD +
+                     ", the program of " + (build ? build : "none");
         return nullptr;
     }
     host = given;

@@ -18,4 +18,6 @@ struct WaylandModuleHost {
 // so that a module left over from another version is refused instead of called.
 inline constexpr const char* kWaylandModuleFile = "pellmark-wayland.so";
 inline constexpr const char* kWaylandModuleEntry = "pellmarkOpenWayland";
+// How an error begins when the module itself is at fault.
+inline constexpr const char* kWaylandModuleFault = "the Wayland back end cannot be loaded";
 using WaylandModuleEntry = Display* (*)(const char* build, const WaylandModuleHost* host, std::string* error);
