@@ -87,16 +87,24 @@ move16=$(bench_ms "$work/move16.txt")
 
 echo
 echo "== a move at scale 1.5 against scale 1, on the X server (depth 24) and headless, side by side"
+echo "   (three alternating rounds of each; the median of the three medians, so that a passing load"
+echo "   weighs on both scales alike)"
 start_xvfb "1280x1024x24"
 for where in x11 memory; do
-  for scale in 1 1.5; do
-    (cd "$build/bench" && PELLMARK_BENCH_DISPLAY=$where PELLMARK_SCALE=$scale ./pellmark_bench --benchmark_filter=Move \
-      --benchmark_repetitions=5 --benchmark_report_aggregates_only=true --benchmark_min_time=0.2 2>/dev/null) |
-      tee "$work/move-$where-$scale.txt" | sed "s/^/$where at $scale: /" | grep -E 'median|ERROR' || true
+  for pass in 1 2 3; do
+    if ((pass % 2)); then scales=(1 1.5); else scales=(1.5 1); fi
+    for scale in "${scales[@]}"; do
+      (cd "$build/bench" && PELLMARK_BENCH_DISPLAY=$where PELLMARK_SCALE=$scale ./pellmark_bench --benchmark_filter=Move \
+        --benchmark_repetitions=5 --benchmark_report_aggregates_only=true --benchmark_min_time=0.2 2>/dev/null) |
+        tee "$work/move-$where-$scale-$pass.txt" | sed "s/^/$where at $scale, round $pass: /" | grep -E 'median|ERROR' || true
+      bench_ms "$work/move-$where-$scale-$pass.txt" >>"$work/move-$where-$scale.ms"
+      echo >>"$work/move-$where-$scale.ms"
+    done
   done
 done
-movex1=$(bench_ms "$work/move-x11-1.txt") movex15=$(bench_ms "$work/move-x11-1.5.txt")
-movem1=$(bench_ms "$work/move-memory-1.txt") movem15=$(bench_ms "$work/move-memory-1.5.txt")
+middle() { sort -g "$1" | awk 'NF {v[++n] = $1} END {print v[int((n + 1) / 2)]}'; }
+movex1=$(middle "$work/move-x11-1.ms") movex15=$(middle "$work/move-x11-1.5.ms")
+movem1=$(middle "$work/move-memory-1.ms") movem15=$(middle "$work/move-memory-1.5.ms")
 
 window=$(median pellmark 1) rss=$(median pellmark 2) floor_window=$(median floor 1) floor_rss=$(median floor 2)
 echo
