@@ -125,6 +125,22 @@ void drawPicture(Canvas& canvas, const Canvas& picture, int x, int y, Rect clip,
     // pixel costs a division: the first run may start inside a picture pixel, where the clip cut it.
     const int64_t firstColumn = (int64_t{s.x0} - x) / k;
     const int64_t firstPhase = (int64_t{s.x0} - x) % k;
+    if (k == 1) {
+        // One canvas pixel a picture pixel: a select per pixel, which the compiler vectorizes (a
+        // board draws 195 pictures on its way to the screen).
+        const size_t width = static_cast<size_t>(s.x1 - s.x0);
+        for (int py = s.y0; py < s.y1; ++py) {
+            uint32_t* dst = row(canvas, py) + s.x0;
+            const uint32_t* src = picture.pixels.data() +
+                                  static_cast<size_t>(int64_t{py} - y) * static_cast<size_t>(picture.width) +
+                                  static_cast<size_t>(firstColumn);
+            for (size_t i = 0; i < width; ++i) {
+                const uint32_t pixel = src[i];
+                dst[i] = (pixel >> 24) >= 128 ? pixel | 0xff000000u : dst[i];
+            }
+        }
+        return;
+    }
     for (int py = s.y0; py < s.y1; ++py) {
         uint32_t* dst = row(canvas, py);
         const uint32_t* src =
