@@ -50,7 +50,9 @@ for ((round = 1; round <= rounds; round++)); do
   for name in "${order[@]}"; do
     case $name in
       pellmark) measure pellmark "$build/pellmark" ;;
-      pellmark15) measure pellmark15 env PELLMARK_SCALE=1.5 "$build/pellmark" ;;
+      # The scale goes in through window_watch's environment, so that the timed exec is the
+      # program's own and not env's before it.
+      pellmark15) PELLMARK_SCALE=1.5 measure pellmark15 "$build/pellmark" ;;
       floor) measure floor "$build/bench/floor_xcb" "$size" ;;
       floor15) measure floor15 "$build/bench/floor_xcb" "$size15" ;;
     esac
