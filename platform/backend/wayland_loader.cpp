@@ -17,7 +17,14 @@ const WaylandModuleHost host{
 WaylandModuleEntry entry(std::string* error) {
     static WaylandModuleEntry loaded = nullptr;
     if (loaded) return loaded;
-    const std::string path = programFolder() + "/" + kWaylandModuleFile;
+    // Only ever beside the program itself: where its own file cannot be found, the current
+    // folder is no stand-in, as a module there would run as the game's code.
+    const std::string program = programFile();
+    if (program.empty()) {
+        if (error) *error = std::string(kWaylandModuleFault) + ": the program's own folder cannot be found";
+        return nullptr;
+    }
+    const std::string path = program.substr(0, program.find_last_of('/')) + "/" + kWaylandModuleFile;
     void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {
         const char* why = dlerror();
