@@ -4,8 +4,9 @@
 # lists for the game's process, a window on Wayland is one the game made on the wire
 # (WAYLAND_DEBUG=client) while X lists none. A run that can open nothing ends with status 20,
 # the program's message and one line on stderr that names what was wrong.
-# Usage: display_choice_e2e.sh BUILD_DIR
+# Usage: display_choice_e2e.sh BUILD_DIR STALE_MODULE (a Wayland module of another build)
 source "$(dirname "$0")/lib.sh"
+stale_module=${2:?the Wayland module of another build}
 e2e_init
 install_game "$(cd "$1" && pwd)"
 need_tools weston xdotool import convert
@@ -86,11 +87,16 @@ EOF
 # installation; where only Wayland may be used, the run fails and says so.
 module=$app/pellmark-wayland.so
 mv "$module" "$work/module.good"
-for fault in missing corrupt; do
+for fault in missing corrupt "of another build"; do
   if [ "$fault" = corrupt ]; then head -c 3000 /dev/urandom >"$module"; fi
+  if [ "$fault" = "of another build" ]; then cp "$stale_module" "$module"; fi
   say "  the Wayland module $fault"
   expect_choice "module $fault, both named" x11 DISPLAY=$x_display WAYLAND_DISPLAY=$socket
-  own_lines | grep -q 'pellmark: the Wayland back end cannot be loaded: .*pellmark-wayland.so.*; the window opens on X11' ||
+  case $fault in
+  "of another build") why='its module is of build 0\.9, the program of 1\.1' ;;
+  *) why='.*pellmark-wayland\.so' ;;
+  esac
+  own_lines | grep -q "pellmark: the Wayland back end cannot be loaded: $why.*; the window opens on X11" ||
     fail "module $fault: the fall-back to X does not say why: $(own_lines)"
   expect_choice "module $fault, PELLMARK_DISPLAY=wayland" "fails:the Wayland back end cannot be loaded" \
     PELLMARK_DISPLAY=wayland DISPLAY=$x_display WAYLAND_DISPLAY=$socket
