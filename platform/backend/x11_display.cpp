@@ -198,23 +198,22 @@ public:
         const std::array<uint32_t, 4> values{converter_.pixel(kGrey), 0, kEvents, colormap_};
         const uint32_t mask =
             XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK | (colormap_ ? XCB_CW_COLORMAP : 0);
-        Reply<xcb_generic_error_t> error(xcb_request_check(
-            c_, xcb_create_window_checked(c_, visual_.depth, window, screen_.root, s16(x), s16(y), u16(width),
-                                          u16(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, visual_.id, mask,
-                                          values.data())));
-        if (error) {
-            std::fprintf(stderr, "pellmark: cannot open a window of %d x %d pixels: %s\n", width, height,
-                         describeX11Error(*error, codes_).c_str());
-            return 0;
-        }
+        // Whether the server made the window is asked once the map has gone out, so that the
+        // answer's round trip does not hold the window back; should it have failed, the requests
+        // sent for it meanwhile fail too, and their errors are expected.
+        const xcb_void_cookie_t created = xcb_create_window_checked(
+            c_, visual_.depth, window, screen_.root, s16(x), s16(y), u16(width), u16(height), 0,
+            XCB_WINDOW_CLASS_INPUT_OUTPUT, visual_.id, mask, values.data());
         try {
             windows_[window] = OurWindow{nullptr, width, height};
         } catch (const std::bad_alloc&) {
             xcb_destroy_window(c_, window);
+            xcb_discard_reply(c_, created.sequence);
             std::fprintf(stderr, "pellmark: cannot open a window: no memory\n");
             return 0;
         }
-        if (!leader_ && !wanted.parent) leader_ = window;
+        const bool leads = !leader_ && !wanted.parent;
+        if (leads) leader_ = window;
         const Properties p{c_, atoms_, window};
         p.title(wanted.title);
         p.identity(std::array{atoms_[WmDeleteWindow], atoms_[NetWmPing]});
@@ -229,6 +228,14 @@ public:
         // change. The map goes out now: the canvas and its first drawing need not hold it back.
         p.icons(atoms_[NetWmIcon], icons_);
         xcb_flush(c_);
+        if (Reply<xcb_generic_error_t> error(xcb_request_check(c_, created)); error) {
+            windows_.erase(window);
+            gone_.insert(window);
+            if (leads) leader_ = 0;
+            std::fprintf(stderr, "pellmark: cannot open a window of %d x %d pixels: %s\n", width, height,
+                         describeX11Error(*error, codes_).c_str());
+            return 0;
+        }
         return window;
     }
 
