@@ -56,7 +56,7 @@ if [ ! -f "$giflib/dgif_lib.c" ]; then
 fi
 
 emcmake cmake --preset web > /dev/null
-cmake --build --preset web -j"$(nproc)"
+cmake --build --preset web -j"${PELLMARK_JOBS:-$(nproc)}"
 echo "The site is in $build/site/"
 
 [ "$mode" = --build-only ] && exit 0
