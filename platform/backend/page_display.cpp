@@ -63,8 +63,8 @@ TitleBar barFor(int width, int scale, int ratio, bool touch) {
     int whole = std::clamp((scale + kScaleUnit / 2) / kScaleUnit, 1, kMaxScale);
     if (touch) {
         const int line = fontLineHeight(kScaleUnit);
-        while (whole < kMaxScale &&
-               TitleBar::forText(width, line * whole + whole + 2, whole).height < devicePixels(kFingerBar, ratio))
+        while (whole < kMaxScale && TitleBar::forText(width, line * whole + whole + 2, whole).height <
+                                        devicePixels(kFingerBar, ratio))
             ++whole;
     }
     TitleBar bar = TitleBar::forText(width, fontLineHeight(whole * kScaleUnit), whole);
