@@ -2,7 +2,8 @@
 // loads, the service worker, manifest and icons among it), the first complete board against
 // the floor page (bench/floor_page.c) on a desktop view and on a phone's, the first board on a
 // CPU slowed six times against full speed, a click's release to the presented mark at the
-// fitted scale on a 4K screen, and what runs while nobody touches the page.
+// fitted scale on a 4K screen, and what runs while nobody touches the page; for the first boards,
+// also when the module's last byte came, when the page was parsed and when the first pixels were put.
 // Usage: node web_measure.mjs SITE FLOOR NODE_FOLDER [ROUNDS]
 import fs from 'node:fs';
 import path from 'node:path';
@@ -51,6 +52,7 @@ async function firstFull(url, viewport, cpu = 1) {
     window.fullAt = null;
     CanvasRenderingContext2D.prototype.putImageData = function (image, dx, dy, sx = 0, sy = 0, sw, sh = image.height) {
       put.apply(this, arguments);
+      window.firstPutAt ??= performance.now();
       const rows = arguments.length >= 7 ? sh : image.height;
       const top = dy + (arguments.length >= 7 ? sy : 0);
       if (window.fullAt === null && top + rows >= this.canvas.height && rows >= this.canvas.height / 2)
@@ -62,9 +64,18 @@ async function firstFull(url, viewport, cpu = 1) {
   await page.goto(url);
   await page.waitForFunction(() => window.fullAt !== null, {timeout: 60000});
   const at = await page.evaluate(() => window.fullAt);
+  // Where the time went, from what the browser records anyway (nothing of it is timed above):
+  // the module's last byte from the network, the end of the page's parsing, the first put.
+  const parts = await page.evaluate(() => {
+    const module = performance.getEntriesByType('resource').find(e => e.name.endsWith('.wasm'));
+    return [module ? module.responseEnd : NaN, performance.getEntriesByType('navigation')[0].domContentLoadedEventEnd,
+            window.firstPutAt ?? NaN];
+  });
+  breakdown.push({url, viewport, cpu, parts, at});
   await context.close();
   return at;
 }
+const breakdown = [];
 
 // Each round loads every page once, in an order that turns by one each round, so that none
 // always follows the same other's teardown; a moment between loads lets that teardown end.
@@ -97,6 +108,16 @@ console.log(`ratio                          ${(median(times.phoneBoard) / median
 line('first board, CPU slowed 6x', 'slowBoard');
 console.log(`ratio to full speed            ${(median(times.slowBoard) / median(times.board)).toFixed(2)} of the medians, ` +
             `${perRound('slowBoard', 'board').toFixed(2)} per round (median); target <= 7`);
+// The medians of each load's parts: when the module's last byte came, when the page was parsed,
+// when the first pixels and the whole board were put.
+for (const [label, name] of [['800x600', 'board'], ['phone', 'phoneBoard'], ['slowed 6x', 'slowBoard'], ['floor 800x600', 'floor']]) {
+  const url = name === 'floor' ? floorSite.url + 'floor.html' : game.url;
+  const viewport = name.startsWith('phone') ? PHONE : DESKTOP, cpu = name === 'slowBoard' ? 6 : 1;
+  const mine = breakdown.filter(b => b.url === url && b.viewport === viewport && b.cpu === cpu);
+  const part = i => median(mine.map(b => b.parts[i])).toFixed(1);
+  console.log(`  ${label.padEnd(14)} module's last byte ${part(0)} ms, parsed ${part(1)}, first put ${part(2)}, ` +
+              `whole board ${median(mine.map(b => b.at)).toFixed(1)}`);
+}
 
 // A start of the installed page: a second load, its files from the service worker's cache, the
 // first load's worker having taken over (five loads, each in a fresh context; against the

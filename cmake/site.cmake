@@ -1,7 +1,8 @@
-# The page build's site: the page (which carries its style and starts the program), the program's
-# script and module (which carries the packed files), the web app manifest with the icons that
-# our icon tool draws, and the service worker that keeps them all for offline play, as static
-# files in site/, made afresh each time so that nothing an earlier build put there stays.
+# The page build's site: the page (which carries its style and the program's script, and starts
+# the program), the program's module (which carries the packed files), the web app manifest with
+# the icons that our icon tool draws, and the service worker that keeps them all for offline
+# play, as static files in site/, made afresh each time so that nothing an earlier build put
+# there stays.
 set(site_dir ${PROJECT_BINARY_DIR}/site)
 set(site_shell ${PROJECT_SOURCE_DIR}/web/index.html)
 set(site_manifest ${PROJECT_SOURCE_DIR}/web/manifest.webmanifest)
@@ -29,11 +30,12 @@ add_custom_target(site ALL
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${site_dir}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${site_dir}
   COMMAND ${CMAKE_COMMAND} -E copy
-          $<TARGET_FILE:pellmark> $<TARGET_FILE_DIR:pellmark>/pellmark.wasm ${site_shell} ${site_manifest}
-          ${web_icon_files} ${site_dir}
+          $<TARGET_FILE_DIR:pellmark>/pellmark.wasm ${site_manifest} ${web_icon_files} ${site_dir}
+  COMMAND ${CMAKE_COMMAND} -DTEMPLATE=${site_shell} -DPROGRAM=$<TARGET_FILE:pellmark>
+          -DOUTPUT=${site_dir}/index.html -P ${PROJECT_SOURCE_DIR}/cmake/site_page.cmake
   COMMAND ${CMAKE_COMMAND} -DSITE=${site_dir} -DTEMPLATE=${site_worker}
           -P ${PROJECT_SOURCE_DIR}/cmake/service_worker.cmake
   DEPENDS pellmark ${site_shell} ${site_manifest} ${site_worker} ${web_icon_files}
-          ${PROJECT_SOURCE_DIR}/cmake/service_worker.cmake
+          ${PROJECT_SOURCE_DIR}/cmake/service_worker.cmake ${PROJECT_SOURCE_DIR}/cmake/site_page.cmake
   COMMENT "Putting the site together in ${site_dir}"
   VERBATIM)

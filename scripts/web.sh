@@ -6,7 +6,8 @@
 #                  page_a11y_test.mjs as a screen reader plays it), and on Xvfb read through AT-SPI (page_atspi.sh)
 #   --no-install   install no Debian packages (the same as PELLMARK_NO_INSTALL=1); may come
 #                  before or after the others
-# The build is the preset web, configured through emcmake, with as many jobs as there are cores.
+# The build is the preset web, configured through emcmake, with as many jobs as there are cores
+# (PELLMARK_JOBS=N sets another number).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mode=serve
@@ -56,7 +57,7 @@ if [ ! -f "$giflib/dgif_lib.c" ]; then
 fi
 
 emcmake cmake --preset web > /dev/null
-cmake --build --preset web -j"$(nproc)"
+cmake --build --preset web -j"${PELLMARK_JOBS:-$(nproc)}"
 echo "The site is in $build/site/"
 
 [ "$mode" = --build-only ] && exit 0

@@ -54,8 +54,19 @@ int devicePixels(int css, int ratio) { return css * ratio / kScaleUnit; }
 // The bar of a window `width` pixels wide drawn at the scale (120ths): at the whole scale nearest
 // to it, or, where fingers work the page, at the least whole scale that makes the bar kFingerBar
 // CSS pixels tall (up to the largest whole scale), so that a finger can take it.
+// A whole scale whose bar stays short even with the tallest line the face can have there is passed
+// over without asking the browser for that size (each new size costs it a millisecond or more):
+// the line scales with the size, and its ascent and descent are each rounded to the pixel, so the
+// line at `whole` is at most `whole` times the line at 1, plus whole + 1 pixels, plus one for a
+// descent rounded up.
 TitleBar barFor(int width, int scale, int ratio, bool touch) {
     int whole = std::clamp((scale + kScaleUnit / 2) / kScaleUnit, 1, kMaxScale);
+    if (touch) {
+        const int line = fontLineHeight(kScaleUnit);
+        while (whole < kMaxScale && TitleBar::forText(width, line * whole + whole + 2, whole).height <
+                                        devicePixels(kFingerBar, ratio))
+            ++whole;
+    }
     TitleBar bar = TitleBar::forText(width, fontLineHeight(whole * kScaleUnit), whole);
     while (touch && whole < kMaxScale && bar.height < devicePixels(kFingerBar, ratio)) {
         ++whole;
