@@ -331,6 +331,16 @@ await check('a browser without WebAssembly is told so, with status 20', async ()
   await page.close();
 });
 
+await check('a browser without WebAssembly\'s vector instructions is told so, with status 20', async () => {
+  const page = await browser.newPage();
+  // Such a browser refuses any module that holds them: here, every module.
+  await page.evaluateOnNewDocument(() => { WebAssembly.validate = () => false; });
+  await page.goto(served.url);
+  await until('the exit status', () => page.evaluate(() => document.body.dataset.exitStatus === '20'));
+  expect(await page.evaluate(() => document.body.innerText.includes('vector instructions')), 'no sentence');
+  await page.close();
+});
+
 await browser.close();
 await served.close();
 finish();
