@@ -8,10 +8,7 @@
 
 namespace {
 
-const WaylandModuleHost host{
-    [](std::string_view text, int scale) { return renderText(text, scale); },
-    [](int scale) { return fontLineHeight(scale); },
-};
+const WaylandModuleHost host{renderText, fontLineHeight};
 
 // The module stays loaded once it is: the display it opens runs its code until the end.
 WaylandModuleEntry entry(std::string* error) {
@@ -19,12 +16,11 @@ WaylandModuleEntry entry(std::string* error) {
     if (loaded) return loaded;
     // Only ever beside the program itself: where its own file cannot be found, the current
     // folder is no stand-in, as a module there would run as the game's code.
-    const std::string program = programFile();
-    if (program.empty()) {
+    if (programFile().empty()) {
         if (error) *error = std::string(kWaylandModuleFault) + ": the program's own folder cannot be found";
         return nullptr;
     }
-    const std::string path = program.substr(0, program.find_last_of('/')) + "/" + kWaylandModuleFile;
+    const std::string path = programFolder() + "/" + kWaylandModuleFile;
     void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {
         const char* why = dlerror();
