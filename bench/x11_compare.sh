@@ -99,14 +99,12 @@ for where in x11 memory; do
       (cd "$build/bench" && PELLMARK_BENCH_DISPLAY=$where PELLMARK_SCALE=$scale ./pellmark_bench --benchmark_filter=Move \
         --benchmark_repetitions=5 --benchmark_report_aggregates_only=true --benchmark_min_time=0.2 2>/dev/null) |
         tee "$work/move-$where-$scale-$pass.txt" | sed "s/^/$where at $scale, round $pass: /" | grep -E 'median|ERROR' || true
-      bench_ms "$work/move-$where-$scale-$pass.txt" >>"$work/move-$where-$scale.ms"
-      echo >>"$work/move-$where-$scale.ms"
+      { bench_ms "$work/move-$where-$scale-$pass.txt"; echo; } >>"$work/move-$where-$scale.txt"
     done
   done
 done
-middle() { sort -g "$1" | awk 'NF {v[++n] = $1} END {print v[int((n + 1) / 2)]}'; }
-movex1=$(middle "$work/move-x11-1.ms") movex15=$(middle "$work/move-x11-1.5.ms")
-movem1=$(middle "$work/move-memory-1.ms") movem15=$(middle "$work/move-memory-1.5.ms")
+movex1=$(median move-x11-1 1) movex15=$(median move-x11-1.5 1)
+movem1=$(median move-memory-1 1) movem15=$(median move-memory-1.5 1)
 
 window=$(median pellmark 1) rss=$(median pellmark 2) floor_window=$(median floor 1) floor_rss=$(median floor 2)
 echo
